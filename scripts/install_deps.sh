@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages, whatever this machine lacks to build and test the project.
+# Pass "bench" to also install Google Benchmark's optional comparison point (CGAL headers).
+set -euo pipefail
+
+packages=(cmake ninja-build g++ pkg-config libabsl-dev libgtest-dev libgmock-dev
+          libbenchmark-dev libgmp-dev)
+if [[ "${1:-}" == "bench" ]]; then
+  packages+=(libcgal-dev)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$package")
+done
+
+if ((${#missing[@]})); then
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "missing packages: ${missing[*]} (run as root to install them)" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
