@@ -1,0 +1,254 @@
+#include "talvo/mesh/mesh_io.h"
+
+#include <absl/strings/str_cat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iomanip>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "talvo/basic/exception.h"
+#include "talvo/geometry/basic_objects.h"
+#include "talvo/geometry/predicates.h"
+#include "talvo/mesh/tetrahedral_solid_builder.h"
+
+namespace talvo {
+namespace {
+
+[[noreturn]] void throw_io_error(std::string message) {
+  throw KesmarException{nullptr, ExceptionType::data, "Kesmar", "Mesh", std::move(message)};
+}
+
+std::string read_file(std::string_view path) {
+  std::ifstream file{std::string{path}, std::ios::binary};
+  if (!file) {
+    throw_io_error(absl::StrCat("[read_tetgen_solid] Cannot open file '", std::string{path}, "'"));
+  }
+  std::ostringstream content;
+  content << file.rdbuf();
+  return std::move(content).str();
+}
+
+// Numbers of a TetGen file, skipping blanks and '#' comments up to the end of their line.
+class TetgenTokens {
+ public:
+  TetgenTokens(std::string_view path, std::string content)
+      : path_(path), content_(std::move(content)) {}
+
+  double next_double(std::string_view what) {
+    const char* start = skip_to_token(what);
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(start, &end);
+    if (end == start || errno == ERANGE) {
+      fail(what);
+    }
+    position_ = static_cast<std::size_t>(end - content_.c_str());
+    return value;
+  }
+
+  long long next_integer(std::string_view what) {
+    const char* start = skip_to_token(what);
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(start, &end, 10);
+    if (end == start || errno == ERANGE || (*end != '\0' && !is_separator(*end))) {
+      fail(what);
+    }
+    position_ = static_cast<std::size_t>(end - content_.c_str());
+    return value;
+  }
+
+  [[noreturn]] void fail(std::string_view what) const {
+    throw_io_error(absl::StrCat("[read_tetgen_solid] ", path_, " line ", line_of(position_),
+                                ": cannot read ", std::string{what}));
+  }
+
+ private:
+  static bool is_separator(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '#' || c == ',';
+  }
+
+  const char* skip_to_token(std::string_view what) {
+    while (position_ < content_.size()) {
+      const char c = content_[position_];
+      if (c == '#') {
+        while (position_ < content_.size() && content_[position_] != '\n') {
+          ++position_;
+        }
+      } else if (is_separator(c)) {
+        ++position_;
+      } else {
+        return content_.c_str() + position_;
+      }
+    }
+    throw_io_error(absl::StrCat("[read_tetgen_solid] ", path_,
+                                ": unexpected end of file, "
+                                "expected ",
+                                std::string{what}));
+  }
+
+  std::size_t line_of(std::size_t position) const {
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < position && i < content_.size(); ++i) {
+      line += content_[i] == '\n' ? 1 : 0;
+    }
+    return line;
+  }
+
+  std::string path_;
+  std::string content_;
+  std::size_t position_{0};
+};
+
+long long read_count(TetgenTokens& tokens, std::string_view what) {
+  const long long count = tokens.next_integer(what);
+  if (count < 0 || count >= static_cast<long long>(NO_ID)) {
+    tokens.fail(what);
+  }
+  return count;
+}
+
+// Returns the points and the index of the first point (TetGen files number from 0 or from 1).
+std::pair<std::vector<Point<3>>, long long> read_nodes(std::string_view path) {
+  TetgenTokens tokens{path, read_file(path)};
+  const long long nb_points = read_count(tokens, "the number of points");
+  const long long dimension = tokens.next_integer("the dimension");
+  if (dimension != 3) {
+    throw_io_error(absl::StrCat("[read_tetgen_solid] ", std::string{path}, ": dimension ",
+                                dimension, " instead of 3"));
+  }
+  const long long nb_attributes = read_count(tokens, "the number of point attributes");
+  const long long nb_markers = read_count(tokens, "the number of boundary markers");
+  std::vector<Point<3>> points;
+  points.reserve(static_cast<std::size_t>(nb_points));
+  long long first_index = 1;
+  for (long long p = 0; p < nb_points; ++p) {
+    const long long index = tokens.next_integer("a point index");
+    if (p == 0) {
+      first_index = index;
+    }
+    if (index != first_index + p) {
+      throw_io_error(absl::StrCat("[read_tetgen_solid] ", std::string{path}, ": point ",
+                                  p + first_index, " is numbered ", index));
+    }
+    std::array<double, 3> coordinates{};
+    for (double& coordinate : coordinates) {
+      coordinate = tokens.next_double("a point coordinate");
+    }
+    points.emplace_back(coordinates);
+    for (long long skip = 0; skip < nb_attributes + (nb_markers > 0 ? 1 : 0); ++skip) {
+      tokens.next_double("a point attribute or marker");
+    }
+  }
+  return {std::move(points), first_index};
+}
+
+std::vector<std::array<index_t, 4>> read_elements(std::string_view path, long long first_index,
+                                                  std::size_t nb_points) {
+  TetgenTokens tokens{path, read_file(path)};
+  const long long nb_tetrahedra = read_count(tokens, "the number of tetrahedra");
+  const long long nodes_per_tetrahedron =
+      tokens.next_integer("the number of nodes per tetrahedron");
+  if (nodes_per_tetrahedron != 4 && nodes_per_tetrahedron != 10) {
+    throw_io_error(absl::StrCat("[read_tetgen_solid] ", std::string{path}, ": ",
+                                nodes_per_tetrahedron,
+                                " nodes per tetrahedron instead of 4 or 10"));
+  }
+  const long long nb_attributes = read_count(tokens, "the number of tetrahedron attributes");
+  std::vector<std::array<index_t, 4>> tetrahedra;
+  tetrahedra.reserve(static_cast<std::size_t>(nb_tetrahedra));
+  for (long long t = 0; t < nb_tetrahedra; ++t) {
+    tokens.next_integer("a tetrahedron index");
+    std::array<index_t, 4> vertices{};
+    for (index_t& vertex : vertices) {
+      const long long index = tokens.next_integer("a tetrahedron vertex") - first_index;
+      if (index < 0 || index >= static_cast<long long>(nb_points)) {
+        throw_io_error(absl::StrCat("[read_tetgen_solid] ", std::string{path}, ": tetrahedron ",
+                                    t + first_index, " refers to point ", index + first_index,
+                                    ", which does not exist"));
+      }
+      vertex = static_cast<index_t>(index);
+    }
+    // Second-order nodes and attributes are not kept.
+    for (long long skip = 0; skip < nodes_per_tetrahedron - 4 + nb_attributes; ++skip) {
+      tokens.next_double("a tetrahedron attribute");
+    }
+    tetrahedra.push_back(vertices);
+  }
+  return tetrahedra;
+}
+
+}  // namespace
+
+TetrahedralMeshArrays read_tetgen_arrays(std::string_view node_file, std::string_view ele_file) {
+  TetrahedralMeshArrays arrays;
+  long long first_index = 1;
+  std::tie(arrays.points, first_index) = read_nodes(node_file);
+  arrays.tetrahedra = read_elements(ele_file, first_index, arrays.points.size());
+  return arrays;
+}
+
+void build_tetrahedral_solid(const TetrahedralMeshArrays& arrays, TetrahedralSolid<3>& solid) {
+  TetrahedralSolidBuilder<3> builder{solid};
+  const index_t first_vertex = solid.nb_vertices();
+  for (const Point<3>& point : arrays.points) {
+    builder.create_point(point);
+  }
+  for (const std::array<index_t, 4>& tetrahedron : arrays.tetrahedra) {
+    std::array<index_t, 4> vertices{};
+    for (local_index_t v = 0; v < 4; ++v) {
+      vertices[v] = tetrahedron[v] + first_vertex;
+    }
+    const Tetrahedron geometry{solid.point(vertices[0]), solid.point(vertices[1]),
+                               solid.point(vertices[2]), solid.point(vertices[3])};
+    if (tetrahedron_volume_sign(geometry) == SIDE::negative) {
+      std::swap(vertices[2], vertices[3]);
+    }
+    builder.create_tetrahedron(vertices);
+  }
+  builder.compute_polyhedron_adjacencies();
+}
+
+void read_tetgen_solid(std::string_view node_file, std::string_view ele_file,
+                       TetrahedralSolid<3>& solid) {
+  build_tetrahedral_solid(read_tetgen_arrays(node_file, ele_file), solid);
+}
+
+void write_vtk_solid(const SolidMesh<3>& solid, absl::Span<const index_t> polyhedra,
+                     std::string_view path) {
+  std::ofstream file{std::string{path}};
+  if (!file) {
+    throw_io_error(
+        absl::StrCat("[write_vtk_solid] Cannot open file '", std::string{path}, "' for writing"));
+  }
+  file << std::setprecision(17);
+  file << "# vtk DataFile Version 2.0\ntetrahedra\nASCII\nDATASET UNSTRUCTURED_GRID\n";
+  file << "POINTS " << solid.nb_vertices() << " double\n";
+  for (index_t vertex = 0; vertex < solid.nb_vertices(); ++vertex) {
+    const Point<3>& point = solid.point(vertex);
+    file << point.value(0) << ' ' << point.value(1) << ' ' << point.value(2) << '\n';
+  }
+  file << "CELLS " << polyhedra.size() << ' ' << 5 * polyhedra.size() << '\n';
+  for (const index_t polyhedron : polyhedra) {
+    const PolyhedronVertices vertices = solid.polyhedron_vertices(polyhedron);
+    file << "4 " << vertices[0] << ' ' << vertices[1] << ' ' << vertices[2] << ' ' << vertices[3]
+         << '\n';
+  }
+  file << "CELL_TYPES " << polyhedra.size() << '\n';
+  for (std::size_t i = 0; i < polyhedra.size(); ++i) {
+    file << "10\n";
+  }
+  file << "CELL_DATA " << polyhedra.size() << "\nSCALARS polyhedron int 1\nLOOKUP_TABLE default\n";
+  for (const index_t polyhedron : polyhedra) {
+    file << polyhedron << '\n';
+  }
+  if (!file) {
+    throw_io_error(absl::StrCat("[write_vtk_solid] Writing '", std::string{path}, "' failed"));
+  }
+}
+
+}  // namespace talvo

@@ -1,0 +1,94 @@
+#include "talvo/mesh/solid_edges.h"
+
+#include <algorithm>
+
+#include "talvo/basic/tetrahedron_conventions.h"
+#include "talvo/mesh/solid_mesh.h"
+#include "talvo/mesh/vertex_set.h"
+
+namespace talvo {
+namespace {
+
+std::array<index_t, 2> increasing(const std::array<index_t, 2>& vertices) {
+  return {std::min(vertices[0], vertices[1]), std::max(vertices[0], vertices[1])};
+}
+
+}  // namespace
+
+SolidEdges<3>::SolidEdges() = default;
+SolidEdges<3>::~SolidEdges() = default;
+
+std::optional<index_t> SolidEdges<3>::edge_from_vertices(
+    const std::array<index_t, 2>& vertices) const {
+  const auto it = edge_of_.find(increasing(vertices));
+  if (it == edge_of_.end()) {
+    return std::nullopt;
+  }
+  return it->second;
+}
+
+index_t SolidEdges<3>::find_or_create_edge(const std::array<index_t, 2>& vertices) {
+  const std::array<index_t, 2> key = increasing(vertices);
+  const auto inserted = edge_of_.try_emplace(key, nb_edges());
+  if (inserted.second) {
+    edge_vertices_.push_back(key);
+    attributes_.resize(nb_edges());
+  }
+  return inserted.first->second;
+}
+
+void SolidEdges<3>::clear() {
+  edge_vertices_.clear();
+  edge_of_.clear();
+  attributes_.resize(0);
+}
+
+void SolidEdges<3>::rebuild_lookup() {
+  edge_of_.clear();
+  edge_of_.reserve(edge_vertices_.size());
+  for (index_t edge = 0; edge < nb_edges(); ++edge) {
+    edge_of_.emplace(edge_vertices_[edge], edge);
+  }
+}
+
+void SolidEdges<3>::remap_vertices(const std::vector<index_t>& old_to_new) {
+  // The remapping is increasing, so every pair stays in increasing order.
+  for (std::array<index_t, 2>& vertices : edge_vertices_) {
+    vertices = {old_to_new[vertices[0]], old_to_new[vertices[1]]};
+  }
+  rebuild_lookup();
+}
+
+void SolidEdges<3>::compact(const std::vector<index_t>& old_to_new) {
+  index_t nb_kept = 0;
+  for (index_t edge = 0; edge < old_to_new.size(); ++edge) {
+    if (old_to_new[edge] != NO_ID) {
+      edge_vertices_[old_to_new[edge]] = edge_vertices_[edge];
+      ++nb_kept;
+    }
+  }
+  edge_vertices_.resize(nb_kept);
+  rebuild_lookup();
+  attributes_.compact(old_to_new);
+}
+
+SolidEdgesBuilder<3>::SolidEdgesBuilder(SolidMesh<3>& solid) : solid_(solid) {}
+
+std::vector<index_t> SolidEdgesBuilder<3>::delete_isolated_edges() {
+  SolidEdges<3>& edges = solid_.edges_;
+  std::vector<bool> isolated(edges.nb_edges(), true);
+  for (const auto& polyhedron : solid_.polyhedra_) {
+    const std::array<index_t, 4>& vertices = polyhedron.vertices;
+    for (const std::array<local_index_t, 2>& edge : TETRAHEDRON_EDGE_VERTICES) {
+      const auto it = edges.edge_of_.find(increasing({vertices[edge[0]], vertices[edge[1]]}));
+      if (it != edges.edge_of_.end()) {
+        isolated[it->second] = false;
+      }
+    }
+  }
+  std::vector<index_t> old_to_new = detail::old_to_new_after_deletion(isolated, edges.nb_edges());
+  edges.compact(old_to_new);
+  return old_to_new;
+}
+
+}  // namespace talvo

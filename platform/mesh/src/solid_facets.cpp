@@ -1,0 +1,107 @@
+#include "talvo/mesh/solid_facets.h"
+
+#include <algorithm>
+
+#include "talvo/basic/tetrahedron_conventions.h"
+#include "talvo/mesh/solid_mesh.h"
+#include "talvo/mesh/vertex_set.h"
+#include "vertex_tuples.h"
+
+namespace talvo {
+namespace {
+
+// The same cyclic order, starting from the smallest index.
+std::array<index_t, 3> rotated_smallest_first(const std::array<index_t, 3>& vertices) {
+  const auto smallest = std::min_element(vertices.begin(), vertices.end()) - vertices.begin();
+  return {vertices[smallest], vertices[(smallest + 1) % 3], vertices[(smallest + 2) % 3]};
+}
+
+}  // namespace
+
+SolidFacets<3>::SolidFacets() = default;
+SolidFacets<3>::~SolidFacets() = default;
+
+PolyhedronFacetVertices SolidFacets<3>::facet_vertices(index_t facet) const {
+  const std::array<index_t, 3>& vertices = facet_vertices_[facet];
+  return {vertices[0], vertices[1], vertices[2]};
+}
+
+std::optional<index_t> SolidFacets<3>::facet_from_vertices(
+    absl::Span<const index_t> vertices) const {
+  if (vertices.size() != 3) {
+    return std::nullopt;
+  }
+  const auto it = facet_of_.find(internal::sorted_triple({vertices[0], vertices[1], vertices[2]}));
+  if (it == facet_of_.end()) {
+    return std::nullopt;
+  }
+  return it->second;
+}
+
+index_t SolidFacets<3>::find_or_create_facet(const std::array<index_t, 3>& vertices) {
+  const auto inserted = facet_of_.try_emplace(internal::sorted_triple(vertices), nb_facets());
+  if (inserted.second) {
+    facet_vertices_.push_back(rotated_smallest_first(vertices));
+    attributes_.resize(nb_facets());
+  }
+  return inserted.first->second;
+}
+
+void SolidFacets<3>::clear() {
+  facet_vertices_.clear();
+  facet_of_.clear();
+  attributes_.resize(0);
+}
+
+void SolidFacets<3>::rebuild_lookup() {
+  facet_of_.clear();
+  facet_of_.reserve(facet_vertices_.size());
+  for (index_t facet = 0; facet < nb_facets(); ++facet) {
+    facet_of_.emplace(internal::sorted_triple(facet_vertices_[facet]), facet);
+  }
+}
+
+void SolidFacets<3>::remap_vertices(const std::vector<index_t>& old_to_new) {
+  // The remapping is increasing, so sorted keys and smallest-first rotations stay so.
+  for (std::array<index_t, 3>& vertices : facet_vertices_) {
+    for (index_t& vertex : vertices) {
+      vertex = old_to_new[vertex];
+    }
+  }
+  rebuild_lookup();
+}
+
+void SolidFacets<3>::compact(const std::vector<index_t>& old_to_new) {
+  index_t nb_kept = 0;
+  for (index_t facet = 0; facet < old_to_new.size(); ++facet) {
+    if (old_to_new[facet] != NO_ID) {
+      facet_vertices_[old_to_new[facet]] = facet_vertices_[facet];
+      ++nb_kept;
+    }
+  }
+  facet_vertices_.resize(nb_kept);
+  rebuild_lookup();
+  attributes_.compact(old_to_new);
+}
+
+SolidFacetsBuilder<3>::SolidFacetsBuilder(SolidMesh<3>& solid) : solid_(solid) {}
+
+std::vector<index_t> SolidFacetsBuilder<3>::delete_isolated_facets() {
+  SolidFacets<3>& facets = solid_.facets_;
+  std::vector<bool> isolated(facets.nb_facets(), true);
+  for (const auto& polyhedron : solid_.polyhedra_) {
+    const std::array<index_t, 4>& vertices = polyhedron.vertices;
+    for (const std::array<local_index_t, 3>& facet : TETRAHEDRON_FACET_VERTICES) {
+      const auto it = facets.facet_of_.find(
+          internal::sorted_triple(vertices[facet[0]], vertices[facet[1]], vertices[facet[2]]));
+      if (it != facets.facet_of_.end()) {
+        isolated[it->second] = false;
+      }
+    }
+  }
+  std::vector<index_t> old_to_new = detail::old_to_new_after_deletion(isolated, facets.nb_facets());
+  facets.compact(old_to_new);
+  return old_to_new;
+}
+
+}  // namespace talvo

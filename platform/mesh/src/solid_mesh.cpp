@@ -1,0 +1,192 @@
+#include "talvo/mesh/solid_mesh.h"
+
+#include <algorithm>
+
+#include "talvo/basic/tetrahedron_conventions.h"
+#include "talvo/geometry/basic_objects.h"
+#include "talvo/geometry/distances.h"
+
+namespace talvo {
+namespace {
+
+template <typename Container>
+std::size_t vector_bytes(const Container& container) {
+  return container.capacity() * sizeof(typename Container::value_type);
+}
+
+template <typename Map>
+std::size_t hash_map_bytes(const Map& map) {
+  // One control byte per slot besides the slot itself.
+  return map.bucket_count() * (sizeof(typename Map::value_type) + 1);
+}
+
+}  // namespace
+
+SolidMesh<3>::SolidMesh() = default;
+SolidMesh<3>::~SolidMesh() = default;
+
+PolyhedronVertices SolidMesh<3>::polyhedron_vertices(index_t polyhedron) const {
+  const std::array<index_t, 4>& vertices = polyhedra_[polyhedron].vertices;
+  return {vertices[0], vertices[1], vertices[2], vertices[3]};
+}
+
+index_t SolidMesh<3>::polyhedron_facet_vertex(const PolyhedronFacetVertex& facet_vertex) const {
+  const PolyhedronFacet& facet = facet_vertex.polyhedron_facet;
+  return polyhedra_[facet.polyhedron_id]
+      .vertices[TETRAHEDRON_FACET_VERTICES[facet.facet_id][facet_vertex.vertex_id]];
+}
+
+PolyhedronFacetVertices SolidMesh<3>::polyhedron_facet_vertices(
+    const PolyhedronFacet& facet) const {
+  const std::array<index_t, 4>& vertices = polyhedra_[facet.polyhedron_id].vertices;
+  const std::array<local_index_t, 3>& locals = TETRAHEDRON_FACET_VERTICES[facet.facet_id];
+  return {vertices[locals[0]], vertices[locals[1]], vertices[locals[2]]};
+}
+
+absl::InlinedVector<PolyhedronFacetVertices, 4> SolidMesh<3>::polyhedron_facets_vertices(
+    index_t polyhedron) const {
+  absl::InlinedVector<PolyhedronFacetVertices, 4> facets;
+  for (local_index_t f = 0; f < 4; ++f) {
+    facets.push_back(polyhedron_facet_vertices({polyhedron, f}));
+  }
+  return facets;
+}
+
+std::array<index_t, 2> SolidMesh<3>::polyhedron_facet_edge_vertices(
+    const PolyhedronFacetEdge& edge) const {
+  const PolyhedronFacet& facet = edge.polyhedron_facet;
+  const std::array<index_t, 4>& vertices = polyhedra_[facet.polyhedron_id].vertices;
+  const std::array<local_index_t, 3>& locals = TETRAHEDRON_FACET_VERTICES[facet.facet_id];
+  return {vertices[locals[edge.edge_id]], vertices[locals[(edge.edge_id + 1) % 3]]};
+}
+
+std::optional<local_index_t> SolidMesh<3>::facet_in_polyhedron(
+    index_t polyhedron, absl::Span<const index_t> vertices) const {
+  if (vertices.size() != 3) {
+    return std::nullopt;
+  }
+  // Match each wanted vertex to an unused local index, taking the highest first: the one local
+  // left over is then the lowest one whose facet has exactly the wanted vertices (several
+  // facets match only when the polyhedron holds a vertex twice).
+  const std::array<index_t, 4>& polyhedron_vertices = polyhedra_[polyhedron].vertices;
+  unsigned used = 0;
+  for (const index_t vertex : vertices) {
+    int local = 3;
+    while (local >= 0 && ((used >> local) & 1u || polyhedron_vertices[local] != vertex)) {
+      --local;
+    }
+    if (local < 0) {
+      return std::nullopt;
+    }
+    used |= 1u << local;
+  }
+  for (local_index_t facet = 0; facet < 4; ++facet) {
+    if (((used >> facet) & 1u) == 0) {
+      return facet;
+    }
+  }
+  return std::nullopt;
+}
+
+Point<3> SolidMesh<3>::polyhedron_barycenter(index_t polyhedron) const {
+  Point<3> sum;
+  for (const index_t vertex : polyhedra_[polyhedron].vertices) {
+    sum += point(vertex);
+  }
+  return sum / 4.;
+}
+
+Point<3> SolidMesh<3>::polyhedron_facet_barycenter(const PolyhedronFacet& facet) const {
+  Point<3> sum;
+  for (const index_t vertex : polyhedron_facet_vertices(facet)) {
+    sum += point(vertex);
+  }
+  return sum / 3.;
+}
+
+Point<3> SolidMesh<3>::edge_barycenter(const std::array<index_t, 2>& vertices) const {
+  return (point(vertices[0]) + point(vertices[1])) / 2.;
+}
+
+double SolidMesh<3>::edge_length(const std::array<index_t, 2>& vertices) const {
+  return point_point_distance(point(vertices[0]), point(vertices[1]));
+}
+
+std::optional<Vector<3>> SolidMesh<3>::polyhedron_facet_normal(const PolyhedronFacet& facet) const {
+  const PolyhedronFacetVertices vertices = polyhedron_facet_vertices(facet);
+  return Triangle<3>{point(vertices[0]), point(vertices[1]), point(vertices[2])}.normal();
+}
+
+std::optional<PolyhedronFacet> SolidMesh<3>::polyhedron_adjacent_facet(
+    const PolyhedronFacet& facet) const {
+  const index_t adjacent = polyhedra_[facet.polyhedron_id].adjacents[facet.facet_id];
+  if (adjacent == NO_ID || adjacent >= nb_polyhedra()) {
+    return std::nullopt;
+  }
+  const std::optional<local_index_t> adjacent_facet =
+      facet_in_polyhedron(adjacent, polyhedron_facet_vertices(facet));
+  if (!adjacent_facet) {
+    return std::nullopt;
+  }
+  return PolyhedronFacet{adjacent, *adjacent_facet};
+}
+
+absl::InlinedVector<PolyhedronFacet, 4> SolidMesh<3>::polyhedron_facets_on_border(
+    index_t polyhedron) const {
+  absl::InlinedVector<PolyhedronFacet, 4> border;
+  for (local_index_t f = 0; f < 4; ++f) {
+    if (polyhedra_[polyhedron].adjacents[f] == NO_ID) {
+      border.emplace_back(polyhedron, f);
+    }
+  }
+  return border;
+}
+
+void SolidMesh<3>::add_polyhedron_facets(index_t polyhedron) const {
+  const std::array<index_t, 4>& vertices = polyhedra_[polyhedron].vertices;
+  for (const std::array<local_index_t, 3>& locals : TETRAHEDRON_FACET_VERTICES) {
+    facets_.find_or_create_facet({vertices[locals[0]], vertices[locals[1]], vertices[locals[2]]});
+  }
+}
+
+void SolidMesh<3>::add_polyhedron_edges(index_t polyhedron) const {
+  const std::array<index_t, 4>& vertices = polyhedra_[polyhedron].vertices;
+  for (const std::array<local_index_t, 2>& locals : TETRAHEDRON_EDGE_VERTICES) {
+    edges_.find_or_create_edge({vertices[locals[0]], vertices[locals[1]]});
+  }
+}
+
+void SolidMesh<3>::enable_facets() const {
+  if (facets_enabled_) {
+    return;
+  }
+  facets_enabled_ = true;
+  facets_.clear();
+  // About two polyhedra per facet in a closed mesh.
+  facets_.facet_vertices_.reserve(2 * static_cast<std::size_t>(nb_polyhedra()) + 16);
+  facets_.facet_of_.reserve(2 * static_cast<std::size_t>(nb_polyhedra()) + 16);
+  for (index_t polyhedron = 0; polyhedron < nb_polyhedra(); ++polyhedron) {
+    add_polyhedron_facets(polyhedron);
+  }
+}
+
+void SolidMesh<3>::enable_edges() const {
+  if (edges_enabled_) {
+    return;
+  }
+  edges_enabled_ = true;
+  edges_.clear();
+  for (index_t polyhedron = 0; polyhedron < nb_polyhedra(); ++polyhedron) {
+    add_polyhedron_edges(polyhedron);
+  }
+}
+
+std::size_t SolidMesh<3>::memory_bytes() const {
+  std::size_t bytes = vector_bytes(polyhedra_) + vector_bytes(vertex_associations_);
+  bytes += static_cast<std::size_t>(nb_vertices()) * sizeof(Point<3>);
+  bytes += vector_bytes(facets_.facet_vertices_) + hash_map_bytes(facets_.facet_of_);
+  bytes += vector_bytes(edges_.edge_vertices_) + hash_map_bytes(edges_.edge_of_);
+  return bytes;
+}
+
+}  // namespace talvo

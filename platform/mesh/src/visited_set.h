@@ -1,0 +1,108 @@
+// A set of indices for walks, in three stages so that usual walks never allocate and rare huge
+// neighbourhoods do not turn quadratic: a linear scan over the first few entries (most edge
+// rings), then a small open-addressing table on the stack (most vertex neighbourhoods), then a
+// heap hash set.
+#pragma once
+
+#include <absl/container/flat_hash_set.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "talvo/basic/common.h"
+
+namespace talvo::internal {
+
+class VisitedSet {
+ public:
+  // Returns whether `value` was not in the set yet. REQUIRES: value != NO_ID.
+  bool insert(index_t value) {
+    if (stage_ == Stage::linear) {
+      if (std::find(linear_.begin(), linear_.begin() + size_, value) != linear_.begin() + size_) {
+        return false;
+      }
+      if (size_ < LINEAR_CAPACITY) {
+        linear_[size_++] = value;
+        return true;
+      }
+      move_to_table();
+    }
+    if (stage_ == Stage::table) {
+      std::size_t slot = first_slot(value);
+      while (table_[slot] != NO_ID) {
+        if (table_[slot] == value) {
+          return false;
+        }
+        slot = (slot + 1) & (TABLE_CAPACITY - 1);
+      }
+      if (size_ < TABLE_CAPACITY / 2) {
+        table_[slot] = value;
+        ++size_;
+        return true;
+      }
+      move_to_heap();
+    }
+    return heap_.insert(value).second;
+  }
+
+  bool contains(index_t value) const {
+    switch (stage_) {
+      case Stage::linear:
+        return std::find(linear_.begin(), linear_.begin() + size_, value) !=
+               linear_.begin() + size_;
+      case Stage::table:
+        for (std::size_t slot = first_slot(value); table_[slot] != NO_ID;
+             slot = (slot + 1) & (TABLE_CAPACITY - 1)) {
+          if (table_[slot] == value) {
+            return true;
+          }
+        }
+        return false;
+      case Stage::heap:
+        break;
+    }
+    return heap_.contains(value);
+  }
+
+ private:
+  enum class Stage { linear, table, heap };
+  static constexpr std::size_t LINEAR_CAPACITY = 12;
+  static constexpr int TABLE_BITS = 7;
+  static constexpr std::size_t TABLE_CAPACITY = std::size_t{1} << TABLE_BITS;
+
+  static std::size_t first_slot(index_t value) {
+    // Fibonacci hashing: neighbouring indices land far apart.
+    return (static_cast<std::uint32_t>(value) * 2654435769u) >> (32 - TABLE_BITS);
+  }
+
+  void move_to_table() {
+    table_.fill(NO_ID);
+    for (std::size_t i = 0; i < size_; ++i) {
+      std::size_t slot = first_slot(linear_[i]);
+      while (table_[slot] != NO_ID) {
+        slot = (slot + 1) & (TABLE_CAPACITY - 1);
+      }
+      table_[slot] = linear_[i];
+    }
+    stage_ = Stage::table;
+  }
+
+  void move_to_heap() {
+    for (const index_t stored : table_) {
+      if (stored != NO_ID) {
+        heap_.insert(stored);
+      }
+    }
+    stage_ = Stage::heap;
+  }
+
+  Stage stage_{Stage::linear};
+  std::size_t size_{0};
+  std::array<index_t, LINEAR_CAPACITY> linear_;
+  std::array<index_t, TABLE_CAPACITY> table_;
+  absl::flat_hash_set<index_t> heap_;
+};
+
+}  // namespace talvo::internal

@@ -1,0 +1,202 @@
+// Deletion and compaction: polyhedra, isolated facets, edges and vertices, with the old-to-new
+// vectors they return and everything they must remap.
+#include <absl/strings/str_cat.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "solid_brute_force.h"
+#include "support/mesh_fixtures.h"
+#include "talvo/basic/exception.h"
+#include "talvo/mesh/tetrahedral_solid.h"
+#include "talvo/mesh/tetrahedral_solid_builder.h"
+
+namespace talvo {
+namespace {
+
+// A real mesh with stores and one attribute per element kind recording each element's identity
+// before any deletion, so that compaction can be checked element by element.
+class DeletionTest : public testing::TestWithParam<unsigned> {
+ protected:
+  void SetUp() override {
+    test::load_test_solid("cube_1e3", solid_);
+    solid_.enable_facets();
+    solid_.enable_edges();
+    solid_.polyhedron_attribute_manager().create_attribute<PolyhedronVertices>(polyhedron_id_,
+                                                                               "vertices", {});
+    solid_.facets().facet_attribute_manager().create_attribute<PolyhedronFacetVertices>(
+        facet_id_, "vertices", {});
+    solid_.edges().edge_attribute_manager().create_attribute<std::array<index_t, 2>>(
+        edge_id_, "vertices", {});
+    solid_.vertex_attribute_manager().create_attribute<Point<3>>(vertex_id_, "point", {});
+    for (index_t t = 0; t < solid_.nb_polyhedra(); ++t) {
+      polyhedron_attribute()->set_value(t, solid_.polyhedron_vertices(t));
+    }
+    for (index_t f = 0; f < solid_.facets().nb_facets(); ++f) {
+      facet_attribute()->set_value(f, solid_.facets().facet_vertices(f));
+    }
+    for (index_t e = 0; e < solid_.edges().nb_edges(); ++e) {
+      edge_attribute()->set_value(e, solid_.edges().edge_vertices(e));
+    }
+    for (index_t v = 0; v < solid_.nb_vertices(); ++v) {
+      vertex_attribute()->set_value(v, solid_.point(v));
+    }
+  }
+
+  std::shared_ptr<VariableAttribute<PolyhedronVertices>> polyhedron_attribute() const {
+    return solid_.polyhedron_attribute_manager().find_attribute<PolyhedronVertices>(polyhedron_id_);
+  }
+  std::shared_ptr<VariableAttribute<PolyhedronFacetVertices>> facet_attribute() const {
+    return solid_.facets().facet_attribute_manager().find_attribute<PolyhedronFacetVertices>(
+        facet_id_);
+  }
+  std::shared_ptr<VariableAttribute<std::array<index_t, 2>>> edge_attribute() const {
+    return solid_.edges().edge_attribute_manager().find_attribute<std::array<index_t, 2>>(edge_id_);
+  }
+  std::shared_ptr<VariableAttribute<Point<3>>> vertex_attribute() const {
+    return solid_.vertex_attribute_manager().find_attribute<Point<3>>(vertex_id_);
+  }
+
+  TetrahedralSolid<3> solid_;
+  const uuid polyhedron_id_;
+  const uuid facet_id_;
+  const uuid edge_id_;
+  const uuid vertex_id_;
+};
+
+TEST_P(DeletionTest, CleaningSequenceRemapsEverythingAndReturnsOldToNew) {
+  const unsigned seed = GetParam();
+  SCOPED_TRACE(absl::StrCat("seed=", seed));
+  TetrahedralSolidBuilder<3> builder{solid_};
+  std::mt19937 random{seed};
+  const index_t nb_before = solid_.nb_polyhedra();
+  std::vector<bool> to_delete(nb_before, false);
+  std::vector<std::array<index_t, 4>> adjacency_before(nb_before);
+  for (index_t t = 0; t < nb_before; ++t) {
+    to_delete[t] = std::bernoulli_distribution{0.2}(random);
+    for (local_index_t f = 0; f < 4; ++f) {
+      adjacency_before[t][f] = solid_.polyhedron_adjacent({t, f}).value_or(NO_ID);
+    }
+  }
+  const index_t facets_before = solid_.facets().nb_facets();
+  const index_t edges_before = solid_.edges().nb_edges();
+  const index_t vertices_before = solid_.nb_vertices();
+
+  const std::vector<index_t> polyhedra = builder.delete_polyhedra(to_delete);
+
+  ASSERT_EQ(polyhedra.size(), nb_before);
+  index_t next = 0;
+  for (index_t t = 0; t < nb_before; ++t) {
+    EXPECT_EQ(polyhedra[t], to_delete[t] ? NO_ID : next++);
+  }
+  ASSERT_EQ(solid_.nb_polyhedra(), next);
+  EXPECT_EQ(solid_.facets().nb_facets(), facets_before) << "facet indices stay";
+  EXPECT_EQ(solid_.edges().nb_edges(), edges_before) << "edge indices stay";
+  EXPECT_EQ(solid_.nb_vertices(), vertices_before) << "no vertex is deleted";
+  for (index_t t = 0; t < nb_before; ++t) {
+    if (polyhedra[t] == NO_ID) {
+      continue;
+    }
+    EXPECT_EQ(polyhedron_attribute()->value(polyhedra[t]),
+              solid_.polyhedron_vertices(polyhedra[t]));
+    for (local_index_t f = 0; f < 4; ++f) {
+      const index_t old = adjacency_before[t][f];
+      EXPECT_EQ(solid_.polyhedron_adjacent({polyhedra[t], f}).value_or(NO_ID),
+                old == NO_ID ? NO_ID : polyhedra[old]);
+    }
+  }
+  // Associations to deleted tetrahedra are cleared; re-associate the vertices that remaining
+  // tetrahedra still use, as a cleaning modifier does.
+  for (index_t v = 0; v < solid_.nb_vertices(); ++v) {
+    if (const std::optional<PolyhedronVertex> association = solid_.polyhedron_around_vertex(v)) {
+      EXPECT_EQ(solid_.polyhedron_vertex(*association), v);
+    }
+  }
+  for (index_t t = 0; t < solid_.nb_polyhedra(); ++t) {
+    for (local_index_t l = 0; l < 4; ++l) {
+      if (solid_.is_vertex_isolated(solid_.polyhedron_vertex({t, l}))) {
+        builder.associate_polyhedron_vertex_to_vertex({t, l}, solid_.polyhedron_vertex({t, l}));
+      }
+    }
+  }
+
+  const std::vector<index_t> facets = builder.facets_builder().delete_isolated_facets();
+  const std::vector<index_t> edges = builder.edges_builder().delete_isolated_edges();
+  const std::vector<index_t> vertices = builder.delete_isolated_vertices();
+
+  // The random deletion must have isolated some elements of each kind for this to test anything.
+  for (const std::vector<index_t>* mapping : {&facets, &edges, &vertices}) {
+    EXPECT_GT(std::count(mapping->begin(), mapping->end(), NO_ID), 0);
+  }
+  const test::BruteForceSolid brute{solid_};
+  EXPECT_EQ(solid_.facets().nb_facets(), brute.facets().size());
+  EXPECT_EQ(solid_.edges().nb_edges(), brute.edges().size());
+  ASSERT_EQ(facets.size(), facets_before);
+  ASSERT_EQ(edges.size(), edges_before);
+  ASSERT_EQ(vertices.size(), vertices_before);
+  for (index_t f = 0; f < facets_before; ++f) {
+    if (facets[f] != NO_ID) {
+      PolyhedronFacetVertices expected = facet_attribute()->value(facets[f]);
+      for (index_t& v : expected) {
+        v = vertices[v];
+      }
+      EXPECT_EQ(solid_.facets().facet_vertices(facets[f]), expected);
+    }
+  }
+  for (index_t e = 0; e < edges_before; ++e) {
+    if (edges[e] != NO_ID) {
+      const std::array<index_t, 2> old = edge_attribute()->value(edges[e]);
+      const std::array<index_t, 2> edge = solid_.edges().edge_vertices(edges[e]);
+      EXPECT_EQ(edge, (std::array<index_t, 2>{vertices[old[0]], vertices[old[1]]}));
+      EXPECT_LE(edge[0], edge[1]);
+    }
+  }
+  for (index_t v = 0; v < vertices_before; ++v) {
+    if (vertices[v] != NO_ID) {
+      EXPECT_EQ(solid_.point(vertices[v]), vertex_attribute()->value(vertices[v]));
+      EXPECT_FALSE(brute.polyhedra_of_vertex(vertices[v]).empty());
+    }
+  }
+  for (index_t t = 0; t < solid_.nb_polyhedra(); ++t) {
+    PolyhedronVertices expected = polyhedron_attribute()->value(t);
+    for (index_t& v : expected) {
+      v = vertices[v];
+    }
+    EXPECT_EQ(solid_.polyhedron_vertices(t), expected);
+  }
+  test::expect_consistent(solid_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DeletionTest, testing::Values(11u, 12u));
+
+TEST(VertexDeletionTest, KeepsAVertexAPolyhedronStillUsesEvenWithoutAssociation) {
+  TetrahedralSolid<3> solid;
+  test::build_two_tetrahedra(solid);
+  TetrahedralSolidBuilder<3> builder{solid};
+  const index_t lonely = builder.create_point(Point<3>{{7, 7, 7}});
+  builder.disassociate_polyhedron_vertex_to_vertex(4);
+  const std::vector<index_t> old_to_new = builder.delete_isolated_vertices();
+  EXPECT_THAT(old_to_new, testing::ElementsAre(0u, 1u, 2u, 3u, 4u, NO_ID));
+  EXPECT_EQ(lonely, 5u);
+  EXPECT_EQ(solid.nb_vertices(), 5u);
+  EXPECT_EQ(solid.polyhedron_vertex({1, 3}), 4u);
+}
+
+TEST(VertexDeletionTest, DeletingAVertexInUseIsRefused) {
+  TetrahedralSolid<3> solid;
+  test::build_two_tetrahedra(solid);
+  TetrahedralSolidBuilder<3> builder{solid};
+  EXPECT_THAT(
+      [&] {
+        builder.delete_vertices({false, false, false, false, true});
+      },
+      testing::ThrowsMessage<KesmarException>(testing::StrEq(
+          "[SolidMeshBuilder::delete_vertices] Vertex 4 is still used by polyhedron 1")));
+  EXPECT_EQ(solid.nb_vertices(), 5u);
+  test::expect_consistent(solid);
+}
+
+}  // namespace
+}  // namespace talvo

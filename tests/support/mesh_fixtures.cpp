@@ -1,0 +1,69 @@
+#include "support/mesh_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_data.h"
+#include "talvo/mesh/consistency_check.h"
+#include "talvo/mesh/mesh_io.h"
+
+namespace talvo::test {
+
+void load_test_solid(std::string_view name, TetrahedralSolid<3>& solid) {
+  const std::string base{name};
+  read_tetgen_solid(test_data_path(base + ".1.node"), test_data_path(base + ".1.ele"), solid);
+}
+
+void build_solid(const std::vector<Point<3>>& points,
+                 const std::vector<std::array<index_t, 4>>& tetrahedra,
+                 TetrahedralSolid<3>& solid) {
+  build_tetrahedral_solid(TetrahedralMeshArrays{points, tetrahedra}, solid);
+}
+
+void expect_consistent(const SolidMesh<3>& solid, std::function<bool(index_t)> alive) {
+  const std::string report = check_solid_consistency(solid, alive);
+  EXPECT_TRUE(report.empty()) << report;
+}
+
+void build_single_tetrahedron(TetrahedralSolid<3>& solid) {
+  build_solid({Point<3>{{0, 0, 0}}, Point<3>{{1, 0, 0}}, Point<3>{{0, 1, 0}}, Point<3>{{0, 0, 1}}},
+              {{0, 1, 2, 3}}, solid);
+}
+
+void build_two_tetrahedra(TetrahedralSolid<3>& solid) {
+  build_solid({Point<3>{{0, 0, 0}}, Point<3>{{1, 0, 0}}, Point<3>{{0, 1, 0}}, Point<3>{{0, 0, 1}},
+               Point<3>{{1, 1, 1}}},
+              {{0, 1, 2, 3}, {1, 2, 3, 4}}, solid);
+}
+
+void build_three_around_edge(TetrahedralSolid<3>& solid) {
+  build_solid({Point<3>{{0, 0, 0}}, Point<3>{{0, 0, 1}}, Point<3>{{1, 0, 0}},
+               Point<3>{{-0.5, 0.8, 0}}, Point<3>{{-0.5, -0.8, 0}}},
+              {{0, 1, 2, 3}, {0, 1, 3, 4}, {0, 1, 4, 2}}, solid);
+}
+
+void build_four_around_edge(TetrahedralSolid<3>& solid) {
+  build_solid({Point<3>{{0, 0, -1}}, Point<3>{{0, 0, 1}}, Point<3>{{1, 0, 0}}, Point<3>{{0, 1, 0}},
+               Point<3>{{-1, 0, 0}}, Point<3>{{0, -1, 0}}},
+              {{0, 1, 2, 3}, {0, 1, 3, 4}, {0, 1, 4, 5}, {0, 1, 5, 2}}, solid);
+}
+
+void build_open_fan(TetrahedralSolid<3>& solid) {
+  build_solid({Point<3>{{0, 0, -1}}, Point<3>{{0, 0, 1}}, Point<3>{{1, 0, 0}},
+               Point<3>{{0.5, 0.8, 0}}, Point<3>{{-0.5, 0.8, 0}}, Point<3>{{-1, 0, 0}}},
+              {{0, 1, 2, 3}, {0, 1, 3, 4}, {0, 1, 4, 5}}, solid);
+}
+
+void build_cube_five(TetrahedralSolid<3>& solid) {
+  std::vector<Point<3>> corners;
+  for (index_t corner = 0; corner < 8; ++corner) {
+    corners.emplace_back(std::array<double, 3>{static_cast<double>(corner & 1),
+                                               static_cast<double>((corner >> 1) & 1),
+                                               static_cast<double>((corner >> 2) & 1)});
+  }
+  build_solid(corners, {{1, 2, 4, 7}, {0, 1, 2, 4}, {3, 1, 2, 7}, {5, 1, 4, 7}, {6, 2, 4, 7}},
+              solid);
+}
+
+}  // namespace talvo::test
