@@ -445,18 +445,6 @@ TEST(ModifierLifetime, TwoModifiersOnOneSolidKeepTheirOwnFlags) {
   EXPECT_TRUE(first.is_tetrahedron_active(0));
 }
 
-TEST(ModifierLaterOperations, SayTheyAreNotAvailableYet) {
-  auto mesh = lone_tetrahedron();
-  TetrahedralSolidModifier modifier{mesh->solid, mesh->builder};
-  try {
-    modifier.swap_facet({0, 0});
-    FAIL() << "no exception";
-  } catch (const TalvoCommonModifierSolidException& e) {
-    EXPECT_STREQ(e.what(), "[TetrahedralSolidModifier::swap_facet] Not available yet");
-    EXPECT_EQ(e.type(), ExceptionType::internal);
-  }
-}
-
 struct RealMeshCase {
   const char* name;
   bool stores;

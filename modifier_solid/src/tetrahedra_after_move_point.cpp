@@ -1,0 +1,20 @@
+#include "talvo/modifier_solid/tetrahedra_after.h"
+#include "tetrahedra_after_internal.h"
+
+namespace talvo {
+namespace internal {
+
+MovedCorners move_point_corners(const TetrahedralSolid<3>& solid, index_t vertex) {
+  const auto around = solid.polyhedra_around_vertex(vertex);
+  return MovedCorners(around.begin(), around.end());
+}
+
+}  // namespace internal
+
+TetrahedraAfter tetrahedra_after_move_point(const TetrahedralSolid<3>& solid, index_t vertex,
+                                            const Point<3>& point) {
+  return internal::tetrahedra_after_moved_corners(
+      solid, internal::move_point_corners(solid, vertex), point);
+}
+
+}  // namespace talvo
