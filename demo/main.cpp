@@ -1,12 +1,107 @@
-// Demo: initialises the libraries. It grows with each capability of the family.
+// Demo: loads a real TetGen mesh into a tetrahedral solid and reports what the libraries
+// compute on it. Every figure printed is computed here, on this run.
+//
+// Usage: talvo_demo [mesh name in tests/data, default cube_1e4.1]
+#include <array>
+#include <chrono>
+#include <exception>
 #include <iostream>
+#include <string>
 
 #include "talvo/cutter_solid/cutter_solid_library.h"
+#include "talvo/geometry/basic_objects.h"
+#include "talvo/geometry/measures.h"
+#include "talvo/geometry/predicates.h"
+#include "talvo/mesh/consistency_check.h"
+#include "talvo/mesh/mesh_io.h"
+#include "talvo/mesh/tetrahedral_solid.h"
 #include "talvo/modifier_point_set/modifier_point_set_library.h"
+#include "demo_support.h"
+#include "split_pass.h"
 
-int main() {
-  talvo::TalvoCommonCutterSolidLibrary::initialize();
-  talvo::TalvoCommonModifierPointSetLibrary::initialize();
-  std::cout << "libraries initialised\n";
-  return 0;
+namespace {
+
+using namespace talvo;
+
+struct OrientationCounts {
+  index_t positive{0};
+  index_t negative{0};
+  index_t flat{0};
+};
+
+OrientationCounts count_orientations(const TetrahedralMeshArrays& arrays) {
+  OrientationCounts counts;
+  for (const auto& tetrahedron : arrays.tetrahedra) {
+    const Tetrahedron geometry{arrays.points[tetrahedron[0]], arrays.points[tetrahedron[1]],
+                               arrays.points[tetrahedron[2]], arrays.points[tetrahedron[3]]};
+    switch (tetrahedron_volume_sign(geometry)) {
+      case SIDE::positive: ++counts.positive; break;
+      case SIDE::negative: ++counts.negative; break;
+      case SIDE::zero: ++counts.flat; break;
+    }
+  }
+  return counts;
+}
+
+int run(const std::string& mesh_name) {
+  TalvoCommonCutterSolidLibrary::initialize();
+  TalvoCommonModifierPointSetLibrary::initialize();
+
+  const std::string base = std::string(TALVO_DEMO_DATA_DIR) + "/" + mesh_name;
+  const TetrahedralMeshArrays arrays = read_tetgen_arrays(base + ".node", base + ".ele");
+  const OrientationCounts file_orientations = count_orientations(arrays);
+  std::cout << "mesh " << mesh_name << ": " << arrays.points.size() << " points, "
+            << arrays.tetrahedra.size() << " tetrahedra\n"
+            << "  orientation in the file (exact signs): " << file_orientations.positive
+            << " positive, " << file_orientations.negative << " negative, "
+            << file_orientations.flat << " flat\n";
+
+  const auto start = std::chrono::steady_clock::now();
+  TetrahedralSolid<3> solid;
+  build_tetrahedral_solid(arrays, solid);
+  const auto built = std::chrono::steady_clock::now();
+  solid.enable_facets();
+  solid.enable_edges();
+  const auto stored = std::chrono::steady_clock::now();
+  const auto milliseconds = [](auto from, auto to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+  };
+
+  index_t border_facets = 0;
+  for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
+    border_facets += static_cast<index_t>(solid.polyhedron_facets_on_border(t).size());
+  }
+  std::cout << "solid: " << solid.nb_vertices() << " vertices, " << solid.nb_polyhedra()
+            << " tetrahedra, " << solid.facets().nb_facets() << " facets ("
+            << border_facets << " on the border), " << solid.edges().nb_edges() << " edges\n"
+            << "  built with adjacencies in " << milliseconds(start, built)
+            << " ms, facet and edge stores in " << milliseconds(built, stored) << " ms\n"
+            << "  total volume " << demo::total_volume(solid) << "\n";
+  const OrientationCounts solid_orientations = count_orientations(
+      TetrahedralMeshArrays{arrays.points, [&] {
+                              std::vector<std::array<index_t, 4>> tetrahedra;
+                              for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
+                                const auto v = solid.polyhedron_vertices(t);
+                                tetrahedra.push_back({v[0], v[1], v[2], v[3]});
+                              }
+                              return tetrahedra;
+                            }()});
+  std::cout << "  orientation in the solid: " << solid_orientations.positive << " positive, "
+            << solid_orientations.negative << " negative, " << solid_orientations.flat
+            << " flat\n";
+  bool consistent = demo::report_consistency(solid, "after loading");
+  std::cout << "\n";
+  consistent = demo::run_split_pass(arrays, 3000) && consistent;
+  return consistent ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc > 1 ? argv[1] : "cube_1e4.1");
+  } catch (const std::exception& error) {
+    std::cerr << "demo failed: " << error.what() << "\n";
+    return 1;
+  }
 }
