@@ -222,6 +222,8 @@ bool run_improvement_pass(const TetrahedralMeshArrays& arrays) {
     print_tally("collapses of edges shorter than " + std::to_string(0.75 * total_length / nb_edges),
                 collapse_short_edges(modifier, simulator, 0.75 * total_length / nb_edges));
   }
+  std::cout << std::setprecision(12) << "  volume after the collapses " << total_volume(solid, is_active)
+            << " (a collapse moves two vertices to their midpoint)\n";
   print_histogram(modifier, "after");
   consistent = report_consistency(solid, "after the collapses", is_active) && consistent;
   modifier.clean();
