@@ -1,0 +1,223 @@
+// Constraint predicates of the operations that remove an edge by fanning its shell from a ring
+// vertex, the apex: the edge swap and the edge split-collapse. Both create the edges from the
+// apex to the ring and the facets from the apex to consecutive ring vertices and to the edge's
+// vertices; for a border edge they also replace the two border facets through the edge by two
+// facets through the segment joining the ring's ends.
+#include <absl/container/fixed_array.h>
+#include <absl/types/span.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+#include "constraint_predicates_internal.h"
+#include "talvo/geometry/basic_objects.h"
+#include "talvo/geometry/distances.h"
+#include "talvo/modifier_solid/constraint_predicates.h"
+#include "talvo/modifier_solid/one_ring.h"
+#include "talvo/modifier_solid/tetrahedra_after.h"
+
+namespace talvo {
+namespace {
+
+using internal::SolidConstraints;
+
+constexpr double BORDER_TOLERANCE = 1e-6;
+constexpr std::size_t CLOSED_MINIMUM_RING_SIZE = 3;
+
+enum class RingOperation { swap, split_collapse };
+
+// An open ring needs 3 vertices for a swap (a single tetrahedron has nothing to swap), 2 for a
+// split-collapse.
+std::size_t open_minimum_ring_size(RingOperation operation) {
+  return operation == RingOperation::swap ? 3 : 2;
+}
+
+// Rings are a handful of vertices: a pairwise scan beats any set.
+bool has_repeated_vertex(const absl::FixedArray<index_t>& ring) {
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    if (std::find(ring.begin() + i + 1, ring.end(), ring[i]) != ring.end()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void append_once(std::vector<index_t>& vertices, index_t vertex) {
+  if (std::find(vertices.begin(), vertices.end(), vertex) == vertices.end()) {
+    vertices.push_back(vertex);
+  }
+}
+
+// The two ends (first, last) of an open ring, wherever the ring was rotated: consecutive ring
+// vertices span a tetrahedron of the shell except at the one place where the ring wraps from its
+// last vertex to its first. When the shell does not tell (no tetrahedron given), the ring is
+// taken as it stands.
+std::array<index_t, 2> open_ring_ends(const TetrahedralSolid<3>& solid,
+                                      const absl::FixedArray<index_t>& ring,
+                                      absl::Span<const index_t> shell) {
+  const std::size_t n = ring.size();
+  const auto spans_shell_tetrahedron = [&](index_t v, index_t w) {
+    return std::any_of(shell.begin(), shell.end(), [&](index_t tetrahedron) {
+      return solid.vertex_in_polyhedron(tetrahedron, v) &&
+             solid.vertex_in_polyhedron(tetrahedron, w);
+    });
+  };
+  for (std::size_t first = 0; first < n; ++first) {
+    const index_t last = ring[(first + n - 1) % n];
+    if (!spans_shell_tetrahedron(last, ring[first])) {
+      return {{ring[first], last}};
+    }
+  }
+  return {{ring[0], ring[n - 1]}};
+}
+
+// Whether the border around the border edge `vertices`, between its border facets (e0, e1,
+// first) and (e0, e1, last), keeps its shape under the operation: both facets give way to two
+// facets through the segment first-last, so that segment must cross the edge. A split-collapse
+// also leaves its final vertex, at the apex, in the new border facets (e0, c, first), (c, e1,
+// first), (e0, c, last), (c, e1, last): the apex must lie on one of the old ones.
+bool does_border_keep_its_shape(const TetrahedralSolid<3>& solid,
+                                const std::array<index_t, 2>& vertices,
+                                const std::array<index_t, 2>& ends, index_t apex,
+                                RingOperation operation) {
+  const Point<3>& e0 = solid.point(vertices[0]);
+  const Point<3>& e1 = solid.point(vertices[1]);
+  const Point<3>& first = solid.point(ends[0]);
+  const Point<3>& last = solid.point(ends[1]);
+  if (std::get<0>(segment_segment_distance(Segment<3>{e0, e1}, Segment<3>{first, last})) >
+      BORDER_TOLERANCE) {
+    return false;
+  }
+  if (operation == RingOperation::swap) {
+    return true;
+  }
+  const Point<3>& apex_point = solid.point(apex);
+  return point_triangle_distance(apex_point, Triangle<3>{e0, e1, first}) <= BORDER_TOLERANCE ||
+         point_triangle_distance(apex_point, Triangle<3>{e0, e1, last}) <= BORDER_TOLERANCE;
+}
+
+// The edge ring test of a swap or split-collapse of `edge` towards `apex`, on the predicted
+// ring and shell. May rotate `ring` to start at the apex.
+AllowedByConstraints edge_ring_test(const ModifiableObject<TetrahedralSolid<3>>& modifiable,
+                                    const PolyhedronFacetEdge& edge, index_t apex,
+                                    const std::optional<SolidEdgeTShape>& tshape,
+                                    absl::FixedArray<index_t>& ring,
+                                    absl::Span<const index_t> shell, RingOperation operation,
+                                    const SolidConstraints& constraints) {
+  AllowedByConstraints result;
+  const std::size_t n = ring.size();
+  const bool closed = n == shell.size();
+  if (n < (closed ? CLOSED_MINIMUM_RING_SIZE : open_minimum_ring_size(operation))) {
+    return result;
+  }
+  if (has_repeated_vertex(ring) || std::find(ring.begin(), ring.end(), apex) == ring.end()) {
+    return result;
+  }
+  const TetrahedralSolid<3>& solid = modifiable.mesh();
+  const VerticesModifier& modifier = modifiable.modifier();
+  const ForbiddenEdges& forbidden_edges = constraints.forbidden_edges;
+  const ForbiddenFacets& forbidden_facets = constraints.forbidden_facets;
+
+  std::optional<index_t> tshape_vertex;
+  if (tshape) {
+    tshape_vertex = solid.polyhedron_vertex({tshape->polyhedron, tshape->apex});
+  }
+  const bool apex_fixed = internal::is_apex_fixed(modifiable, apex, tshape_vertex, constraints);
+
+  const std::array<index_t, 2> vertices = solid.polyhedron_facet_edge_vertices(edge);
+  bool blocked = constraints.immuable_edges.is_immuable(vertices, modifier);
+
+  if (!closed) {
+    const std::array<index_t, 2> ends = open_ring_ends(solid, ring, shell);
+    const auto [first, last] = ends;
+    if (constraints.border_constraint == BorderConstraint::fixed) {
+      blocked = true;
+    } else if (constraints.border_constraint == BorderConstraint::planar &&
+               !does_border_keep_its_shape(solid, vertices, ends, apex, operation)) {
+      blocked = true;
+    }
+    if (forbidden_edges.is_forbidden({first, last}, modifier) ||
+        forbidden_facets.is_forbidden(std::array<index_t, 3>{{first, last, vertices[0]}},
+                                      modifier) ||
+        forbidden_facets.is_forbidden(std::array<index_t, 3>{{first, last, vertices[1]}},
+                                      modifier)) {
+      append_once(result.blocking_vertices, first);
+      blocked = true;
+    }
+  }
+
+  if (!forbidden_edges.empty() || !forbidden_facets.empty()) {
+    internal::rotate_one_ring_from_apex(ring, apex);
+    for (std::size_t i = 1; i < n; ++i) {
+      const index_t vertex = ring[i];
+      if (forbidden_edges.is_forbidden({apex, vertex}, modifier) ||
+          forbidden_facets.is_forbidden(std::array<index_t, 3>{{apex, vertex, vertices[0]}},
+                                        modifier) ||
+          forbidden_facets.is_forbidden(std::array<index_t, 3>{{apex, vertex, vertices[1]}},
+                                        modifier)) {
+        result.blocking_vertices.push_back(vertex);
+        blocked = true;
+      }
+    }
+    for (std::size_t i = 0; i + 2 < n; ++i) {
+      if (forbidden_facets.is_forbidden(std::array<index_t, 3>{{apex, ring[i + 1], ring[i + 2]}},
+                                        modifier)) {
+        append_once(result.blocking_vertices, ring[i + 1]);
+        blocked = true;
+      }
+    }
+  }
+
+  result.status = (blocked ? 0 : AllowedByConstraints::OPERATION_ALLOWED) |
+                  (apex_fixed ? 0 : AllowedByConstraints::APEX_FREE);
+  return result;
+}
+
+}  // namespace
+
+namespace detail {
+
+bool is_swap_edge_allowed_by_constraints(const ModifiableObject<TetrahedralSolid<3>>& modifiable,
+                                         const PolyhedronFacetEdge& edge, index_t apex,
+                                         const std::optional<SolidEdgeTShape>& tshape,
+                                         SwapEdgeTetrahedraAfter& after,
+                                         const SolidConstraints& constraints) {
+  return edge_ring_test(modifiable, edge, apex, tshape, after.one_ring, after.removed_tetrahedra,
+                        RingOperation::swap, constraints)
+      .is_allowed();
+}
+
+AllowedByConstraints allowed_split_collapse_edge_by_constraints(
+    const ModifiableObject<TetrahedralSolid<3>>& modifiable, const PolyhedronFacetEdge& edge,
+    index_t apex, const std::optional<SolidEdgeTShape>& tshape,
+    SplitCollapseEdgeTetrahedraAfter& after, const SolidConstraints& constraints) {
+  return edge_ring_test(modifiable, edge, apex, tshape, after.one_ring, after.removed_tetrahedra,
+                        RingOperation::split_collapse, constraints);
+}
+
+}  // namespace detail
+
+bool is_swap_edge_allowed_by_constraints(const ModifiableObject<TetrahedralSolid<3>>& modifiable,
+                                         const PolyhedronFacetEdge& edge, index_t apex,
+                                         const std::optional<SolidEdgeTShape>& tshape,
+                                         const SolidConstraints& constraints) {
+  SwapEdgeTetrahedraAfter after = tetrahedra_after_swap_edge(modifiable.mesh(), edge, apex);
+  return detail::is_swap_edge_allowed_by_constraints(modifiable, edge, apex, tshape, after,
+                                                     constraints);
+}
+
+AllowedByConstraints allowed_split_collapse_edge_by_constraints(
+    const ModifiableObject<TetrahedralSolid<3>>& modifiable, const PolyhedronFacetEdge& edge,
+    index_t apex, const std::optional<SolidEdgeTShape>& tshape,
+    const SolidConstraints& constraints) {
+  SplitCollapseEdgeTetrahedraAfter after =
+      tetrahedra_after_split_collapse_edge(modifiable.mesh(), edge, apex);
+  return detail::allowed_split_collapse_edge_by_constraints(modifiable, edge, apex, tshape, after,
+                                                            constraints);
+}
+
+}  // namespace talvo
