@@ -17,6 +17,7 @@
 #include "talvo/mesh/tetrahedral_solid.h"
 #include "talvo/modifier_point_set/modifier_point_set_library.h"
 #include "demo_support.h"
+#include "constrained_pass.h"
 #include "improvement_pass.h"
 #include "insertion_pass.h"
 #include "split_pass.h"
@@ -98,6 +99,8 @@ int run(const std::string& mesh_name) {
   consistent = demo::run_insertion_pass(arrays, 4000) && consistent;
   std::cout << "\n";
   consistent = demo::run_improvement_pass(arrays) && consistent;
+  std::cout << "\n";
+  consistent = demo::run_constrained_pass(TALVO_DEMO_DATA_DIR) && consistent;
   return consistent ? 0 : 1;
 }
 
