@@ -102,7 +102,7 @@ TEST(Distances, PointTriangleFaceEdgeVertexRegions) {
   EXPECT_DOUBLE_EQ(point_triangle_distance(Point<3>{{0.5, -2, 0}}, triangle), 2.0);    // edge
   EXPECT_DOUBLE_EQ(point_triangle_distance(Point<3>{{-3, -4, 0}}, triangle), 5.0);     // vertex
   EXPECT_DOUBLE_EQ(point_triangle_distance(Point<3>{{1, 1, 0}}, triangle), std::sqrt(0.5));
-  // Part 2.8's T-shape tolerance: 1e-7 above the facet is on it, 1e-5 is not.
+  // The T-shape tolerance: 1e-7 above the facet is on it, 1e-5 is not.
   EXPECT_LE(point_triangle_distance(Point<3>{{0.3, 0.3, 1e-7}}, triangle), 1e-6);
   EXPECT_GT(point_triangle_distance(Point<3>{{0.3, 0.3, 1e-5}}, triangle), 1e-6);
 }

@@ -1,6 +1,6 @@
 // Positions, sides and intersection results returned by the geometric predicates.
 //
-// POSITION values 0-4, 6-8 and 19 are fixed by the specification (32-bit enumeration). The
+// POSITION is a 32-bit enumeration whose values 0-4, 6-8 and 19 callers store and compare. The
 // tetrahedron-only values 5 and 9-18 fill its gaps. Triangle edge e joins vertices e and
 // (e + 1) mod 3; tetrahedron edges follow the enumeration (0,1), (0,2), (0,3), (1,2), (1,3),
 // (2,3); tetrahedron facet f is opposite vertex f.
