@@ -15,10 +15,10 @@
 // the validity and topology checks, run before.
 #pragma once
 
-#include <absl/container/inlined_vector.h>
-
 #include <array>
 #include <optional>
+
+#include <absl/container/inlined_vector.h>
 
 #include "talvo/basic/common.h"
 #include "talvo/basic/polyhedron_elements.h"

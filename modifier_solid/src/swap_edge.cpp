@@ -1,8 +1,8 @@
 #include "swap_edge.h"
 
-#include <absl/strings/str_cat.h>
-
 #include <algorithm>
+
+#include <absl/strings/str_cat.h>
 
 #include "modifier_state.h"
 #include "talvo/modifier_solid/modifier_solid_exception.h"

@@ -14,13 +14,13 @@
 // calls swap() once.
 #pragma once
 
-#include <absl/container/fixed_array.h>
-#include <absl/container/inlined_vector.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <utility>
+
+#include <absl/container/fixed_array.h>
+#include <absl/container/inlined_vector.h>
 
 #include "talvo/basic/common.h"
 #include "talvo/basic/polyhedron_elements.h"

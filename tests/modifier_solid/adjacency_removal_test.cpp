@@ -1,13 +1,13 @@
 // Removal of double and triple adjacencies: the two tetrahedra go, the outer facets they
 // separated are glued, vertices move their association, facet flags and the vertex record.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <array>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "modifier_test_fixtures.h"
 #include "swap_and_collapse_test_support.h"

@@ -1,16 +1,17 @@
 // Edge collapses: removed and rewritten tetrahedra, the neighbours glued across the shell and
 // across coincident border facets, the facet and edge multi-mappings with their attribute
 // copies, the vertex record, and collapses on real meshes.
-#include <absl/strings/str_cat.h>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <absl/strings/str_cat.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "modifier_test_fixtures.h"
 #include "swap_and_collapse_test_support.h"

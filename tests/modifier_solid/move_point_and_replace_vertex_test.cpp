@@ -1,12 +1,12 @@
 // Moving a vertex (coordinates and re-interpolated attributes) and replacing one vertex by
 // another (the builder's record and the edge and facet replacements it brings).
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <array>
 #include <memory>
 #include <random>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "modifier_test_fixtures.h"
 #include "swap_and_collapse_test_support.h"

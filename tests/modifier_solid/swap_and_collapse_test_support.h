@@ -3,9 +3,6 @@
 // tetrahedra, and the checker before and after clean().
 #pragma once
 
-#include <absl/container/flat_hash_set.h>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <any>
 #include <array>
@@ -13,6 +10,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <absl/container/flat_hash_set.h>
+
+#include <gtest/gtest.h>
 
 #include "modifier_test_fixtures.h"
 #include "talvo/basic/exception.h"

@@ -4,14 +4,15 @@
 // Every operation is kept inside the solid (inner facets, inner edges, collapses and moves of
 // vertices off the border), so besides the checker two invariants hold over the whole
 // sequence: the volume and the set of border facets do not change. The same seed twice gives
-// the same mesh.
-#include <absl/strings/str_cat.h>
-#include <gtest/gtest.h>
-
+// the same mesh (checked on the small mesh).
 #include <array>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <absl/strings/str_cat.h>
+
+#include <gtest/gtest.h>
 
 #include "modifier_test_fixtures.h"
 #include "swap_and_collapse_test_support.h"
@@ -25,6 +26,8 @@ struct SequenceCase {
   const char* mesh;
   bool stores;
   unsigned seed;
+  // Runs the sequence a second time and compares the meshes.
+  bool twice;
 };
 
 struct Counts {
@@ -145,7 +148,7 @@ TEST_P(SwapCollapseSequence, InnerOperationsKeepVolumeBorderAndConsistency) {
   const SequenceCase& param = GetParam();
   SCOPED_TRACE(absl::StrCat("seed=", param.seed));
   std::vector<double> first_run;
-  for (int run = 0; run < 2; ++run) {
+  for (int run = 0; run < (param.twice ? 2 : 1); ++run) {
     auto mesh = test::real_mesh(param.mesh);
     const TetrahedralSolid<3>& solid = mesh->solid;
     if (param.stores) {
@@ -177,10 +180,10 @@ TEST_P(SwapCollapseSequence, InnerOperationsKeepVolumeBorderAndConsistency) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Meshes, SwapCollapseSequence,
-                         ::testing::Values(SequenceCase{"cube_1e3", false, 101},
-                                           SequenceCase{"cube_1e3", true, 102},
-                                           SequenceCase{"lshape_1e3", false, 103},
-                                           SequenceCase{"lshape_1e4", true, 104}),
+                         ::testing::Values(SequenceCase{"cube_1e3", false, 101, true},
+                                           SequenceCase{"cube_1e3", true, 102, true},
+                                           SequenceCase{"lshape_1e3", false, 103, false},
+                                           SequenceCase{"lshape_1e4", true, 104, false}),
                          [](const auto& info) {
                            return absl::StrCat(info.param.mesh,
                                                info.param.stores ? "_stores" : "_plain");

@@ -1,14 +1,15 @@
 // Edge swaps: the fan from the apex and its order, the facet records, outer neighbours, facet
 // flags, the failures, open rings and swaps on real meshes.
-#include <absl/strings/str_cat.h>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <absl/strings/str_cat.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "modifier_test_fixtures.h"
 #include "swap_and_collapse_test_support.h"
@@ -42,6 +43,30 @@ std::vector<std::size_t> fan_positions(const std::vector<index_t>& ring, index_t
   return positions;
 }
 
+// The prediction lists the same fan, but from the ring position that follows the apex (with
+// the ring rotated to start there): its pair j is the fan's pair at ring position
+// (apex position + 1 + j) mod n.
+void expect_fan_is_predicted(const TetrahedralSolid<3>& solid, const std::vector<index_t>& ring,
+                             index_t apex, const SwapEdgeTetrahedraAfter& predicted,
+                             const std::vector<index_t>& created) {
+  const std::size_t n = ring.size();
+  const std::size_t apex_position =
+      static_cast<std::size_t>(std::find(ring.begin(), ring.end(), apex) - ring.begin());
+  const std::vector<std::size_t> positions = fan_positions(ring, apex);
+  ASSERT_EQ(predicted.tetrahedra.size(), created.size());
+  ASSERT_EQ(created.size(), 2 * positions.size());
+  for (std::size_t j = 0; 2 * j < created.size(); ++j) {
+    const std::size_t position = (apex_position + 1 + j) % n;
+    const std::size_t pair = static_cast<std::size_t>(
+        std::find(positions.begin(), positions.end(), position) - positions.begin());
+    ASSERT_LT(pair, positions.size());
+    for (std::size_t s = 0; s < 2; ++s) {
+      EXPECT_TRUE(test::same_tetrahedron(predicted.tetrahedra[2 * j + s],
+                                         solid.tetrahedron(created[2 * pair + s])));
+    }
+  }
+}
+
 //        r1 = 3              three tetrahedra around the inner edge 0-1 (edge_star(3)); swapped
 //       /   \                to the apex r0 = 2, they become the two tetrahedra of the pair
 //   r2 = 4 - r0 = 2          (r1, r2) opposite it: (2, 3, 4, 1) and (0, 2, 3, 4)
@@ -62,6 +87,8 @@ TEST(SwapEdge, ClosedRingOfThreeBecomesTwoTetrahedra) {
   EXPECT_THAT(info.facet_pairs, SizeIs(6));
   EXPECT_THAT(info.new_facets, ElementsAre(PolyhedronFacet{3, 3}, PolyhedronFacet{4, 0}));
   EXPECT_THAT(info.edge_vertices, ElementsAre(0, 1));
+  // A swap records no replacement: its callers read the pairs of the result instead.
+  EXPECT_THAT(modifier.updated_tetrahedron(around[0]), ElementsAre(around[0]));
   // Per removed tetrahedron its two vertices off the edge, the second one (by local index) first.
   ASSERT_THAT(info.removed_polyhedron_vertices, SizeIs(6));
   for (std::size_t i = 0; i < 3; ++i) {
@@ -125,16 +152,7 @@ TEST_P(SwapEdgeOnStar, EveryApexGivesTheFanOfItsRing) {
       EXPECT_EQ(vertices_of(solid, info.new_tetrahedra[2 * j + 1]),
                 (std::array<index_t, 4>{0, apex, v, w}));
     }
-    for (std::size_t j = 0; j + 2 < n; ++j) {
-      const std::size_t position = (apex_position + 1 + j) % n;
-      const std::size_t created = static_cast<std::size_t>(
-          std::find(positions.begin(), positions.end(), position) - positions.begin());
-      for (std::size_t s = 0; s < 2; ++s) {
-        EXPECT_TRUE(
-            test::same_tetrahedron(predicted.tetrahedra[2 * j + s],
-                                   solid.tetrahedron(info.new_tetrahedra[2 * created + s])));
-      }
-    }
+    expect_fan_is_predicted(solid, ring, apex, predicted, info.new_tetrahedra);
     EXPECT_THAT(info.facet_pairs, SizeIs(2 * n));
     for (const auto& [created, old] : info.facet_pairs) {
       EXPECT_EQ(test::sorted_vertices(solid, created), test::sorted_vertices(solid, old));
@@ -324,15 +342,8 @@ TEST_P(SwapEdgeOnRealMesh, ValidSwapsKeepVolumeBorderAndConsistency) {
     const SwapEdgeTetrahedraAfter predicted = tetrahedra_after_swap_edge(solid, edge, *apex);
     const SwapEdgeInfo info = modifier.swap_edge(edge, *apex);
     ++nb_swaps;
-    ASSERT_EQ(info.new_tetrahedra.size(), predicted.tetrahedra.size());
     EXPECT_EQ(info.removed_tetrahedra.size(), ring.size());
-    // The same fan; the prediction lists it from the position after the apex.
-    for (const Tetrahedron& expected : predicted.tetrahedra) {
-      EXPECT_TRUE(
-          std::any_of(info.new_tetrahedra.begin(), info.new_tetrahedra.end(), [&](index_t created) {
-            return test::same_tetrahedron(expected, solid.tetrahedron(created));
-          }));
-    }
+    expect_fan_is_predicted(solid, ring, *apex, predicted, info.new_tetrahedra);
   }
   EXPECT_GE(nb_swaps, 30);
   EXPECT_NEAR(test::active_volume(modifier), volume, 1e-9 * volume);

@@ -1,13 +1,14 @@
 // The 2-to-3 facet swap: created tetrahedra and their order, the facet records, outer
 // neighbours taken over, facet flags, the border failure, and swaps on real meshes.
-#include <absl/strings/str_cat.h>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <array>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <absl/strings/str_cat.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "modifier_test_fixtures.h"
 #include "swap_and_collapse_test_support.h"
@@ -75,6 +76,8 @@ TEST(SwapFacet, BipyramidBecomesThreeTetrahedraAroundTheApexSegment) {
   EXPECT_THAT(info.facet_vertices, ElementsAre(0, 1, 2));
   EXPECT_FALSE(modifier.is_tetrahedron_active(0));
   EXPECT_FALSE(modifier.is_tetrahedron_active(1));
+  // A swap records no replacement: its callers read the pairs of the result instead.
+  EXPECT_THAT(modifier.updated_tetrahedron(0), ElementsAre(0));
 
   // ({N(k+1), 0}, {t1, opposite f_k}) then ({N(k+1), 1}, {t2, opposite f_k}): each new outer
   // facet has the old facet's vertices and its neighbour, glued both ways.
