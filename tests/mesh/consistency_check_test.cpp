@@ -76,6 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {},
                    "which has no facet with these vertices"},
+        DamageCase{"adjacency_to_itself",
+                   [](TetrahedralSolid<3>& solid, TetrahedralSolidBuilder<3>& builder) {
+                     const PolyhedronFacet facet = inner_facet(solid);
+                     builder.set_polyhedron_adjacent(facet, facet.polyhedron_id);
+                   },
+                   {},
+                   "points at its own polyhedron"},
         DamageCase{"adjacency_to_a_dead_polyhedron",
                    [](TetrahedralSolid<3>&, TetrahedralSolidBuilder<3>&) {},
                    [](index_t t) { return t != 7; }, "which is not alive"},

@@ -102,6 +102,12 @@ class ConsistencyChecker {
       if (!adjacent) {
         continue;
       }
+      // A polyhedron glued to itself passes every matching test below: its facet is found in
+      // it and points back at it.
+      if (*adjacent == polyhedron) {
+        adjacency_.add(absl::StrCat("Adjacency of ", facet_text(facet), " points at its own polyhedron"));
+        continue;
+      }
       if (!is_alive(*adjacent)) {
         adjacency_.add(absl::StrCat("Adjacency of ", facet_text(facet), " points at polyhedron ",
                                     *adjacent, ", which is not alive"));
