@@ -1,0 +1,47 @@
+// Heap handling of the side-by-side operations benchmark.
+//
+// - A count of heap allocations: operations_bench.cpp replaces the global operator new, which
+//   bumps `heap_allocations`; a benchmark reads the count before and after its timed loop.
+// - A resident heap: neither library offers a way to reserve the storage its operations grow
+//   into, so each growth would otherwise touch fresh pages and time the kernel's page faults
+//   instead of the operation. `keep_heap_resident` makes every allocation come from the main
+//   heap, forbids giving freed pages back, and faults a large block in once before any timing:
+//   storage that grows later (our index arrays and hash maps, CGAL's cell blocks alike) lands on
+//   pages that are already resident. The copies a growing std::vector makes stay in the timing:
+//   they are the library's own cost.
+#pragma once
+
+#include <malloc.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+
+namespace talvo::bench {
+
+// The benchmark runs on one thread: a relaxed load and store, no locked read-modify-write.
+inline std::atomic<std::size_t> heap_allocations{0};
+
+inline void count_heap_allocation() {
+  heap_allocations.store(heap_allocations.load(std::memory_order_relaxed) + 1,
+                         std::memory_order_relaxed);
+}
+
+// REQUIRES: called once, before the first timing.
+inline void keep_heap_resident(std::size_t bytes) {
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, -1);
+  mallopt(M_TOP_PAD, 64 << 20);
+  char* block = static_cast<char*>(std::malloc(bytes));
+  if (block == nullptr) {
+    return;
+  }
+  // Volatile writes, one per page: a compiler may drop a malloc/memset/free sequence whole.
+  volatile char* pages = block;
+  for (std::size_t offset = 0; offset < bytes; offset += 4096) {
+    pages[offset] = 1;
+  }
+  std::free(block);
+}
+
+}  // namespace talvo::bench
