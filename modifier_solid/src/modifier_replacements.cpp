@@ -1,5 +1,6 @@
 #include "talvo/modifier_solid/modifier_replacements.h"
 
+#include <memory>
 #include <utility>
 
 #include "talvo/modifier_common/replacement_map.h"
@@ -25,6 +26,16 @@ class ReplacementBook {
   index_t stamp_{0};
 };
 
+// The book, created on first use. A local template rather than the exported book() members:
+// those are interposable, so every record would pay a call into them.
+template <typename Book>
+Book& created_book(std::unique_ptr<Book>& book) {
+  if (!book) {
+    book = std::make_unique<Book>();
+  }
+  return *book;
+}
+
 }  // namespace
 
 class TetrahedraModifier::Book : public ReplacementBook {};
@@ -34,19 +45,14 @@ TetrahedraModifier::TetrahedraModifier(TetrahedraModifier&& other) noexcept = de
 TetrahedraModifier& TetrahedraModifier::operator=(TetrahedraModifier&& other) noexcept = default;
 TetrahedraModifier::~TetrahedraModifier() = default;
 
-TetrahedraModifier::Book& TetrahedraModifier::book() const {
-  if (!book_) {
-    book_ = std::make_unique<Book>();
-  }
-  return *book_;
-}
+TetrahedraModifier::Book& TetrahedraModifier::book() const { return created_book(book_); }
 
 const SmallSet<index_t, 10>& TetrahedraModifier::updated_tetrahedron(index_t tetrahedron) const {
   return book().updated(tetrahedron);
 }
 
 void TetrahedraModifier::set_updated_tetrahedron(const Mapping<index_t>& mapping) {
-  book().set_updated(mapping);
+  created_book(book_).set_updated(mapping);
 }
 
 void TetrahedraModifier::clean_tetrahedra_modifier() { book().clean(); }
@@ -60,19 +66,14 @@ FacetsModifier::FacetsModifier(FacetsModifier&& other) noexcept = default;
 FacetsModifier& FacetsModifier::operator=(FacetsModifier&& other) noexcept = default;
 FacetsModifier::~FacetsModifier() = default;
 
-FacetsModifier::Book& FacetsModifier::book() const {
-  if (!book_) {
-    book_ = std::make_unique<Book>();
-  }
-  return *book_;
-}
+FacetsModifier::Book& FacetsModifier::book() const { return created_book(book_); }
 
 const SmallSet<index_t, 10>& FacetsModifier::updated_facet(index_t facet) const {
   return book().updated(facet);
 }
 
 void FacetsModifier::set_updated_facet(const Mapping<index_t>& mapping) {
-  book().set_updated(mapping);
+  created_book(book_).set_updated(mapping);
 }
 
 void FacetsModifier::clean_facets_modifier() { book().clean(); }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 
 #include <absl/container/inlined_vector.h>
 #include <absl/types/span.h>
@@ -72,6 +73,13 @@ MovedCorners collapse_onto_vertex_corners(const CollapseNeighbourhood& neighbour
                                           unsigned char kept);
 MovedCorners collapse_onto_point_corners(const CollapseNeighbourhood& neighbourhood);
 MovedCorners move_point_corners(const TetrahedralSolid<3>& solid, index_t vertex);
+// The vertex two edges share when they share exactly one; none for opposite or equal edges.
+std::optional<index_t> shared_edge_vertex(const std::array<index_t, 2>& edge0,
+                                          const std::array<index_t, 2>& edge1);
+// The surviving pieces of a split-split-collapse, in list order: two per tetrahedron holding
+// one edge, one per tetrahedron holding both edges when they share a vertex, none when they are
+// opposite. Every tetrahedron holding both edges is treated alike, wherever it stands in the
+// list: `common_position` names one of them and adds nothing.
 MovedCorners split_split_collapse_corners(const TetrahedralSolid<3>& solid,
                                           const std::array<index_t, 2>& edge0,
                                           const std::array<index_t, 2>& edge1,

@@ -56,19 +56,39 @@ SwapTetrahedraAfter split_collapse_facet_swap_part(const TetrahedralSolid<3>& so
 
 namespace internal {
 
+std::optional<index_t> shared_edge_vertex(const std::array<index_t, 2>& edge0,
+                                          const std::array<index_t, 2>& edge1) {
+  const bool first = edge0[0] == edge1[0] || edge0[0] == edge1[1];
+  const bool second = edge0[1] == edge1[0] || edge0[1] == edge1[1];
+  if (first == second) {
+    return std::nullopt;
+  }
+  return first ? edge0[0] : edge0[1];
+}
+
+// A tetrahedron holding one of the edges is cut in two by its split and both halves survive
+// the collapse. One holding both edges is cut by both splits, and the pieces that get both new
+// vertices vanish in the collapse: for opposite edges that is all four of them; for edges that
+// share a vertex s, the half that lost s to the first split is not cut again (it no longer
+// holds the second edge) and survives as the tetrahedron with s moved to the point.
 MovedCorners split_split_collapse_corners(const TetrahedralSolid<3>& solid,
                                           const std::array<index_t, 2>& edge0,
                                           const std::array<index_t, 2>& edge1,
                                           const absl::InlinedVector<index_t, 10>& polyhedra,
-                                          index_t common_position) {
+                                          index_t /*common_position*/) {
+  const std::optional<index_t> shared = shared_edge_vertex(edge0, edge1);
   MovedCorners corners;
-  for (std::size_t position = 0; position < polyhedra.size(); ++position) {
-    if (position == common_position) {
+  for (const index_t tetrahedron : polyhedra) {
+    const auto vertices = solid.polyhedron_vertices(tetrahedron);
+    const bool holds0 = holds_edge(vertices, edge0);
+    const bool holds1 = holds_edge(vertices, edge1);
+    if (holds0 && holds1) {
+      if (shared) {
+        corners.emplace_back(tetrahedron, solid.vertex_in_polyhedron(tetrahedron, *shared).value());
+      }
       continue;
     }
-    const index_t tetrahedron = polyhedra[position];
-    const std::array<index_t, 2>& split =
-        holds_edge(solid.polyhedron_vertices(tetrahedron), edge0) ? edge0 : edge1;
+    const std::array<index_t, 2>& split = holds0 ? edge0 : edge1;
     corners.emplace_back(tetrahedron, solid.vertex_in_polyhedron(tetrahedron, split[1]).value());
     corners.emplace_back(tetrahedron, solid.vertex_in_polyhedron(tetrahedron, split[0]).value());
   }

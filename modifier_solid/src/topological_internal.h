@@ -67,7 +67,9 @@ void discard_repeated_triples(VertexTriples& triples);
 
 // True when the oriented triples form a closed surface of genus zero: with E the directed edges
 // running from a smaller to a greater index (each undirected edge of a closed oriented surface
-// once) and V the distinct ends of those edges, E = 1.5 F and V - E + F = 2. No triple: false.
+// once) and V the distinct ends of those edges, E = 1.5 F and V - E + F = 2, and every directed
+// edge occurs exactly once with its reverse (so no edge is shared by more than two triples).
+// No triple: false.
 bool is_closed_genus_zero_surface(absl::Span<const VertexTriple> triples);
 
 }  // namespace talvo::internal

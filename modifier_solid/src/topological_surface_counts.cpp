@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -33,15 +35,30 @@ bool is_closed_genus_zero_surface(absl::Span<const VertexTriple> triples) {
   }
   std::int64_t nb_edges = 0;
   absl::InlinedVector<index_t, 192> ends;
+  absl::InlinedVector<std::array<index_t, 2>, 192> directed;
   for (const VertexTriple& triple : triples) {
     for (std::size_t i = 0; i < 3; ++i) {
       const index_t from = triple[i];
       const index_t to = triple[(i + 1) % 3];
+      directed.push_back({from, to});
       if (from < to) {
         ++nb_edges;
         ends.push_back(from);
         ends.push_back(to);
       }
+    }
+  }
+  // The counts alone are fooled by two regions meeting along an edge (four triples around it,
+  // which still gives E = 1.5 F and V - E + F = 2): on a closed oriented surface each directed
+  // edge is met exactly once, and its reverse once.
+  std::sort(directed.begin(), directed.end());
+  for (std::size_t i = 0; i < directed.size(); ++i) {
+    if (i + 1 < directed.size() && directed[i + 1] == directed[i]) {
+      return false;
+    }
+    if (!std::binary_search(directed.begin(), directed.end(),
+                            std::array<index_t, 2>{directed[i][1], directed[i][0]})) {
+      return false;
     }
   }
   std::sort(ends.begin(), ends.end());

@@ -34,31 +34,6 @@ void collect_shell_tetrahedron(const TetrahedralSolid<3>& solid, index_t tetrahe
   }
 }
 
-// One half of a split tetrahedron: the merged vertex replaces the split edge vertex at
-// `replaced`; the facet opposite the vertex it keeps at `kept` is shared with the other half.
-void collect_split_half(const TetrahedralSolid<3>& solid, index_t tetrahedron,
-                        local_index_t replaced, local_index_t kept, VertexTriples& triples) {
-  VertexQuadruple quadruple = polyhedron_quadruple(solid, tetrahedron);
-  quadruple[replaced] = MERGED_VERTEX;
-  for (local_index_t facet = 0; facet < 4; ++facet) {
-    if (facet == kept) {
-      continue;
-    }
-    if (facet == replaced || solid.is_polyhedron_facet_on_border({tetrahedron, facet})) {
-      triples.push_back(facet_triple(quadruple, facet));
-    }
-  }
-}
-
-VertexTriple with_vertex_merged(VertexTriple triple, index_t vertex) {
-  for (index_t& corner : triple) {
-    if (corner == vertex) {
-      corner = MERGED_VERTEX;
-    }
-  }
-  return triple;
-}
-
 }  // namespace
 
 bool collapse_keeps_closed_surface(const TetrahedralSolid<3>& solid,
@@ -122,42 +97,132 @@ bool split_collapse_facet_breaks_sphere(const TetrahedralSolid<3>& solid,
   return !tetrahedra_bound_sphere(tetrahedra);
 }
 
+namespace {
+
+// The vertices a split creates, before the collapse merges them into MERGED_VERTEX; like it,
+// greater than every real vertex.
+constexpr index_t FIRST_SPLIT_VERTEX = NO_ID - 1;
+constexpr index_t SECOND_SPLIT_VERTEX = NO_ID - 2;
+
+// A piece of an existing tetrahedron after one or two edge splits, as the collapse that
+// follows sees it: its corners (split vertices as markers) and which of its facets lie on the
+// border.
+struct SplitPiece {
+  VertexQuadruple corners;
+  std::array<bool, 4> on_border;
+};
+using SplitPieces = absl::InlinedVector<SplitPiece, 48>;
+
+SplitPiece whole_piece(const TetrahedralSolid<3>& solid, index_t tetrahedron) {
+  SplitPiece piece{polyhedron_quadruple(solid, tetrahedron), {}};
+  for (local_index_t facet = 0; facet < 4; ++facet) {
+    piece.on_border[facet] = solid.is_polyhedron_facet_on_border({tetrahedron, facet});
+  }
+  return piece;
+}
+
+// The two halves of `piece` cut at `marker` on its edge (first, second): the half keeping
+// `first` then the half keeping `second`. In each half the facet opposite the marker is the
+// piece's facet opposite the replaced vertex, the facet opposite the kept edge vertex is the
+// new cut through the piece, and the other two are halves of the piece's facets.
+std::array<SplitPiece, 2> split_piece(const SplitPiece& piece, const std::array<index_t, 2>& edge,
+                                      index_t marker) {
+  std::array<SplitPiece, 2> halves{piece, piece};
+  for (std::size_t h = 0; h < 2; ++h) {
+    const auto replaced = std::find(piece.corners.begin(), piece.corners.end(), edge[1 - h]);
+    const auto kept = std::find(piece.corners.begin(), piece.corners.end(), edge[h]);
+    halves[h].corners[replaced - piece.corners.begin()] = marker;
+    halves[h].on_border[kept - piece.corners.begin()] = false;
+  }
+  return halves;
+}
+
+bool holds(const VertexQuadruple& corners, index_t vertex) {
+  return std::find(corners.begin(), corners.end(), vertex) != corners.end();
+}
+
+// The collapse surface test of collapse_keeps_closed_surface, on pieces of a mesh that does not
+// exist yet: the collapse of the edge (first, second) merges both into MERGED_VERTEX. A piece
+// holding one of them keeps its link facet and its border facets through it; a piece holding
+// both vanishes and leaves its border facets opposite either.
+bool pieces_collapse_to_closed_surface(const SplitPieces& pieces, index_t first, index_t second) {
+  VertexTriples triples;
+  for (const SplitPiece& piece : pieces) {
+    VertexQuadruple merged = piece.corners;
+    std::replace(merged.begin(), merged.end(), first, MERGED_VERTEX);
+    std::replace(merged.begin(), merged.end(), second, MERGED_VERTEX);
+    const bool holds_first = holds(piece.corners, first);
+    const bool holds_second = holds(piece.corners, second);
+    for (local_index_t facet = 0; facet < 4; ++facet) {
+      const bool opposite_merged =
+          piece.corners[facet] == first || piece.corners[facet] == second;
+      const bool collected = holds_first && holds_second
+                                 ? opposite_merged && piece.on_border[facet]
+                                 : opposite_merged || piece.on_border[facet];
+      if (collected && (holds_first || holds_second)) {
+        triples.push_back(facet_triple(merged, facet));
+      }
+    }
+  }
+  discard_repeated_triples(triples);
+  return is_closed_genus_zero_surface(triples);
+}
+
+}  // namespace
+
+// The split-collapse is the split of the edge at a new vertex P followed by the collapse of the
+// edge (apex, P): its result is sound when that collapse would be, which the collapse surface
+// test tells on the pieces the split would create. Unlike the sphere test of the kept halves
+// alone, this sees the apex's own tetrahedra, which the collapse glues onto the halves.
+bool split_collapse_edge_keeps_closed_surface(const TetrahedralSolid<3>& solid,
+                                              const PolyhedronFacetEdge& edge, index_t apex) {
+  const std::array<index_t, 2> vertices = solid.polyhedron_facet_edge_vertices(edge);
+  const auto shell = solid.polyhedra_around_edge(edge);
+  SplitPieces pieces;
+  for (const PolyhedronVertex& entry : solid.polyhedra_around_vertex(apex)) {
+    if (std::find(shell.begin(), shell.end(), entry.polyhedron_id) == shell.end()) {
+      pieces.push_back(whole_piece(solid, entry.polyhedron_id));
+    }
+  }
+  for (const index_t tetrahedron : shell) {
+    for (const SplitPiece& half :
+         split_piece(whole_piece(solid, tetrahedron), vertices, FIRST_SPLIT_VERTEX)) {
+      pieces.push_back(half);
+    }
+  }
+  return pieces_collapse_to_closed_surface(pieces, apex, FIRST_SPLIT_VERTEX);
+}
+
+// Both splits, then the collapse of the two new vertices: the collapse surface test on the
+// pieces. A tetrahedron holding both edges is cut by the first split, and each half that still
+// holds the second edge is cut again.
 bool split_split_collapse_keeps_surface(const TetrahedralSolid<3>& solid,
                                         const PolyhedronFacetEdge& edge0,
                                         const PolyhedronFacetEdge& edge1,
                                         const absl::InlinedVector<index_t, 10>& polyhedra,
-                                        index_t common_position) {
+                                        index_t /*common_position*/) {
   const std::array<index_t, 2> vertices0 = solid.polyhedron_facet_edge_vertices(edge0);
   const std::array<index_t, 2> vertices1 = solid.polyhedron_facet_edge_vertices(edge1);
-  VertexTriples triples;
-  for (std::size_t position = 0; position < polyhedra.size(); ++position) {
-    if (position == common_position) {
+  SplitPieces pieces;
+  for (const index_t tetrahedron : polyhedra) {
+    const SplitPiece whole = whole_piece(solid, tetrahedron);
+    if (!holds_edge(whole.corners, vertices0)) {
+      for (const SplitPiece& half : split_piece(whole, vertices1, SECOND_SPLIT_VERTEX)) {
+        pieces.push_back(half);
+      }
       continue;
     }
-    const index_t tetrahedron = polyhedra[position];
-    const std::array<index_t, 2>& split =
-        holds_edge(solid.polyhedron_vertices(tetrahedron), vertices0) ? vertices0 : vertices1;
-    const local_index_t local0 = solid.vertex_in_polyhedron(tetrahedron, split[0]).value();
-    const local_index_t local1 = solid.vertex_in_polyhedron(tetrahedron, split[1]).value();
-    collect_split_half(solid, tetrahedron, local1, local0, triples);
-    collect_split_half(solid, tetrahedron, local0, local1, triples);
-  }
-  // The tetrahedron holding both edges is split into pieces that all vanish; its border facets
-  // remain, each cut in two along the edge it holds.
-  if (common_position < polyhedra.size()) {
-    const index_t common = polyhedra[common_position];
-    for (local_index_t facet = 0; facet < 4; ++facet) {
-      if (!solid.is_polyhedron_facet_on_border({common, facet})) {
+    for (const SplitPiece& half : split_piece(whole, vertices0, FIRST_SPLIT_VERTEX)) {
+      if (!holds_edge(half.corners, vertices1)) {
+        pieces.push_back(half);
         continue;
       }
-      const auto facet_vertices = solid.polyhedron_facet_vertices({common, facet});
-      const VertexTriple triple{facet_vertices[0], facet_vertices[1], facet_vertices[2]};
-      const std::array<index_t, 2>& split = holds_edge(triple, vertices0) ? vertices0 : vertices1;
-      triples.push_back(with_vertex_merged(triple, split[1]));
-      triples.push_back(with_vertex_merged(triple, split[0]));
+      for (const SplitPiece& piece : split_piece(half, vertices1, SECOND_SPLIT_VERTEX)) {
+        pieces.push_back(piece);
+      }
     }
   }
-  return is_closed_genus_zero_surface(triples);
+  return pieces_collapse_to_closed_surface(pieces, FIRST_SPLIT_VERTEX, SECOND_SPLIT_VERTEX);
 }
 
 }  // namespace talvo::internal

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <array>
+
 #include "talvo/modifier_solid/tetrahedra_after.h"
 #include "talvo/modifier_solid/topological_invalidities.h"
 #include "talvo/modifier_solid/validity.h"
@@ -19,7 +22,8 @@ bool is_split_collapse_edge_valid(const TetrahedralSolid<3>& solid,
                                   const PolyhedronFacetEdge& edge, index_t apex) {
   return are_split_collapse_tetrahedra_positive(
              tetrahedra_after_split_collapse_edge(solid, edge, apex)) &&
-         !internal::split_collapse_edge_breaks_sphere(solid, edge, apex);
+         !internal::split_collapse_edge_breaks_sphere(solid, edge, apex) &&
+         internal::split_collapse_edge_keeps_closed_surface(solid, edge, apex);
 }
 
 bool is_split_collapse_edge_valid(const TetrahedralSolid<3>& solid,
@@ -27,7 +31,8 @@ bool is_split_collapse_edge_valid(const TetrahedralSolid<3>& solid,
                                   const Point<3>& point) {
   return are_split_collapse_tetrahedra_positive(
              tetrahedra_after_split_collapse_edge(solid, edge, apex, point)) &&
-         !internal::split_collapse_edge_breaks_sphere(solid, edge, apex);
+         !internal::split_collapse_edge_breaks_sphere(solid, edge, apex) &&
+         internal::split_collapse_edge_keeps_closed_surface(solid, edge, apex);
 }
 
 bool is_split_collapse_facet_valid(const TetrahedralSolid<3>& solid,
@@ -47,6 +52,14 @@ bool is_split_collapse_facet_valid(const TetrahedralSolid<3>& solid,
 bool is_split_split_collapse_valid(const TetrahedralSolid<3>& solid,
                                    const PolyhedronFacetEdge& edge0,
                                    const PolyhedronFacetEdge& edge1, const Point<3>& point) {
+  std::array<index_t, 2> vertices0 = solid.polyhedron_facet_edge_vertices(edge0);
+  std::array<index_t, 2> vertices1 = solid.polyhedron_facet_edge_vertices(edge1);
+  // The same edge twice: its first split removes it, so the second has nothing to split.
+  std::sort(vertices0.begin(), vertices0.end());
+  std::sort(vertices1.begin(), vertices1.end());
+  if (vertices0 == vertices1) {
+    return false;
+  }
   const detail::SplitSplitCollapsePolyhedra touched =
       detail::split_split_collapse_polyhedra(solid, edge0, edge1);
   const internal::MovedCorners corners = internal::split_split_collapse_corners(

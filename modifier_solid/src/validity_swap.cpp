@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <cstddef>
 
 #include "talvo/modifier_solid/tetrahedra_after.h"
 #include "talvo/modifier_solid/validity.h"
@@ -18,32 +20,49 @@ bool is_current_edge(const TetrahedralSolid<3>& solid, const std::array<index_t,
   return solid.polyhedron_around_edge(vertices).has_value();
 }
 
-// The swap joins the apex to ring[2] .. ring[n-2]; none of these edges may exist already, or the
-// new tetrahedra would overlap the ones that hold it.
+// The edges a swap creates: the apex joined to every ring vertex it shares no facet of the
+// shell with (ring[2] .. ring[n-2] for a closed ring, one more next to the border gap of an open
+// ring when the gap touches the apex), and for an open ring whose gap does not touch the apex the
+// edge across the gap, which closes the border there. None of them may exist already, or the new
+// tetrahedra would overlap the ones that hold it. `border_gap` is the position g of the rotated
+// ring (apex first) where (ring[g - 1], ring[g]), with ring[-1] = ring[n - 1], are the ends of an
+// open ring; SwapEdgePlan::NO_GAP for a closed ring.
 bool creates_existing_edge(const TetrahedralSolid<3>& solid, index_t apex,
-                           absl::Span<const index_t> ring) {
-  if (solid.are_edges_enabled()) {
-    for (std::size_t i = 2; i + 1 < ring.size(); ++i) {
-      if (is_current_edge(solid, {apex, ring[i]})) {
-        return true;
-      }
-    }
-    return false;
-  }
-  for (const PolyhedronVertex& entry : solid.polyhedra_around_vertex(apex)) {
-    const auto vertices = solid.polyhedron_vertices(entry.polyhedron_id);
-    for (std::size_t i = 2; i + 1 < ring.size(); ++i) {
-      if (std::find(vertices.begin(), vertices.end(), ring[i]) != vertices.end()) {
-        return true;
-      }
+                           absl::Span<const index_t> ring, std::size_t border_gap) {
+  const std::size_t n = ring.size();
+  for (std::size_t j = 1; j < n; ++j) {
+    const bool shell_neighbour = (j == 1 && border_gap != 1) || (j == n - 1 && border_gap != 0);
+    if (!shell_neighbour && is_current_edge(solid, {apex, ring[j]})) {
+      return true;
     }
   }
-  return false;
+  return border_gap >= 2 && border_gap < n &&
+         is_current_edge(solid, {ring[border_gap - 1], ring[border_gap]});
+}
+
+// The border gap of a prediction's ring: the consecutive pair that no removed tetrahedron
+// holds; none when the ring is closed (as many ring vertices as removed tetrahedra).
+std::size_t border_gap_of(const TetrahedralSolid<3>& solid, const SwapEdgeTetrahedraAfter& after) {
+  const std::size_t n = after.one_ring.size();
+  if (n == after.removed_tetrahedra.size()) {
+    return internal::SwapEdgePlan::NO_GAP;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::array<index_t, 2> pair{after.one_ring[i], after.one_ring[(i + 1) % n]};
+    const bool held = std::any_of(
+        after.removed_tetrahedra.begin(), after.removed_tetrahedra.end(),
+        [&](index_t t) { return internal::holds_edge(solid.polyhedron_vertices(t), pair); });
+    if (!held) {
+      return (i + 1) % n;
+    }
+  }
+  return internal::SwapEdgePlan::NO_GAP;
 }
 
 template <typename Tetrahedra>
 bool is_swap_edge_fan_valid(const TetrahedralSolid<3>& solid, index_t apex,
-                            const Tetrahedra& tetrahedra, absl::Span<const index_t> ring) {
+                            const Tetrahedra& tetrahedra, absl::Span<const index_t> ring,
+                            std::size_t border_gap) {
   if (tetrahedra.size() == 0) {
     return false;
   }
@@ -52,7 +71,7 @@ bool is_swap_edge_fan_valid(const TetrahedralSolid<3>& solid, index_t apex,
       return false;
     }
   }
-  return ring.size() <= 3 || !creates_existing_edge(solid, apex, ring);
+  return !creates_existing_edge(solid, apex, ring, border_gap);
 }
 
 }  // namespace
@@ -83,8 +102,10 @@ bool is_swap_edge_valid(const TetrahedralSolid<3>& solid, const PolyhedronFacetE
   if (!plan.possible) {
     return false;
   }
-  return is_swap_edge_fan_valid(solid, apex, internal::SwapEdgeFan{solid, plan, solid.point(apex), internal::FanPairs::all},
-                                plan.ring.vertices);
+  return is_swap_edge_fan_valid(
+      solid, apex,
+      internal::SwapEdgeFan{solid, plan, solid.point(apex), internal::FanPairs::all},
+      plan.ring.vertices, plan.border_gap);
 }
 
 SwapEdgeValidity swap_edge_validity(const TetrahedralSolid<3>& solid,
@@ -98,7 +119,8 @@ namespace detail {
 
 bool is_swap_edge_valid(const TetrahedralSolid<3>& solid, index_t apex,
                         const SwapEdgeTetrahedraAfter& after) {
-  return is_swap_edge_fan_valid(solid, apex, after.tetrahedra, after.one_ring);
+  return is_swap_edge_fan_valid(solid, apex, after.tetrahedra, after.one_ring,
+                                border_gap_of(solid, after));
 }
 
 }  // namespace detail

@@ -2,6 +2,9 @@
 
 #include <absl/strings/str_cat.h>
 
+#include <algorithm>
+#include <cstddef>
+
 namespace talvo {
 
 AttributeBase::AttributeBase(const uuid& id, std::string_view name, AttributeProperties properties)
@@ -9,8 +12,47 @@ AttributeBase::AttributeBase(const uuid& id, std::string_view name, AttributePro
 
 AttributeBase::~AttributeBase() = default;
 
+void AttributeBase::set_properties(const AttributeProperties& properties) {
+  if (AttributeManager* owner = owner_.load(std::memory_order_acquire)) {
+    owner->change_properties(*this, properties);
+    return;
+  }
+  properties_ = properties;
+}
+
 AttributeManager::AttributeManager() = default;
-AttributeManager::~AttributeManager() = default;
+
+AttributeManager::~AttributeManager() {
+  // Attributes still held elsewhere live on detached.
+  for (const std::shared_ptr<AttributeBase>& attribute : attributes_) {
+    attribute->owner_.store(nullptr, std::memory_order_release);
+  }
+}
+
+void AttributeManager::count_properties_locked(const AttributeProperties& properties, int sign) {
+  const auto adjust = [sign](std::atomic<index_t>& count, bool counted) {
+    if (counted) {
+      count.store(count.load(std::memory_order_relaxed) + static_cast<index_t>(sign),
+                  std::memory_order_release);
+    }
+  };
+  adjust(nb_assignable_, properties.assignable);
+  adjust(nb_interpolable_, properties.interpolable);
+}
+
+void AttributeManager::change_properties(AttributeBase& attribute,
+                                         const AttributeProperties& properties) {
+  std::unique_lock<std::shared_mutex> lock{mutex_};
+  // Deleted meanwhile: the attribute is detached and counts for nobody.
+  const bool owned = attribute.owner_.load(std::memory_order_relaxed) == this;
+  if (owned) {
+    count_properties_locked(attribute.properties_, -1);
+  }
+  attribute.properties_ = properties;
+  if (owned) {
+    count_properties_locked(attribute.properties_, +1);
+  }
+}
 
 std::shared_ptr<AttributeBase> AttributeManager::find_locked(const uuid& id) const {
   for (const std::shared_ptr<AttributeBase>& attribute : attributes_) {
@@ -22,6 +64,8 @@ std::shared_ptr<AttributeBase> AttributeManager::find_locked(const uuid& id) con
 }
 
 void AttributeManager::register_locked(std::shared_ptr<AttributeBase> attribute) {
+  attribute->owner_.store(this, std::memory_order_release);
+  count_properties_locked(attribute->properties(), +1);
   attributes_.push_back(std::move(attribute));
   nb_attributes_.store(static_cast<index_t>(attributes_.size()), std::memory_order_release);
 }
@@ -50,6 +94,8 @@ void AttributeManager::delete_attribute(const uuid& id) {
   std::unique_lock<std::shared_mutex> lock{mutex_};
   for (auto it = attributes_.begin(); it != attributes_.end(); ++it) {
     if ((*it)->id() == id) {
+      (*it)->owner_.store(nullptr, std::memory_order_release);
+      count_properties_locked((*it)->properties(), -1);
       attributes_.erase(it);
       break;
     }
@@ -58,26 +104,17 @@ void AttributeManager::delete_attribute(const uuid& id) {
 }
 
 bool AttributeManager::has_assignable_attributes() const {
-  std::shared_lock<std::shared_mutex> lock{mutex_};
-  for (const std::shared_ptr<AttributeBase>& attribute : attributes_) {
-    if (attribute->properties().assignable) {
-      return true;
-    }
-  }
-  return false;
+  return nb_assignable_.load(std::memory_order_acquire) > 0;
 }
 
 bool AttributeManager::has_interpolable_attributes() const {
-  std::shared_lock<std::shared_mutex> lock{mutex_};
-  for (const std::shared_ptr<AttributeBase>& attribute : attributes_) {
-    if (attribute->properties().interpolable) {
-      return true;
-    }
-  }
-  return false;
+  return nb_interpolable_.load(std::memory_order_acquire) > 0;
 }
 
 void AttributeManager::assign_attribute_value(index_t from_element, index_t to_element) {
+  if (!has_assignable_attributes()) {
+    return;
+  }
   std::shared_lock<std::shared_mutex> lock{mutex_};
   for (const std::shared_ptr<AttributeBase>& attribute : attributes_) {
     if (attribute->properties().assignable) {
@@ -88,6 +125,9 @@ void AttributeManager::assign_attribute_value(index_t from_element, index_t to_e
 
 void AttributeManager::interpolate_attribute_value(
     const AttributeLinearInterpolation& interpolation, index_t to_element) {
+  if (!has_interpolable_attributes()) {
+    return;
+  }
   std::shared_lock<std::shared_mutex> lock{mutex_};
   for (const std::shared_ptr<AttributeBase>& attribute : attributes_) {
     if (attribute->properties().interpolable) {
@@ -115,14 +155,21 @@ index_t AttributeManager::nb_attributes() const {
   return nb_attributes_.load(std::memory_order_acquire);
 }
 
-void AttributeManager::resize(index_t nb_elements) {
-  nb_elements_ = nb_elements;
-  if (nb_attributes() == 0) {
-    return;
-  }
+void AttributeManager::resize_storage(index_t nb_elements) {
+  // Under the lock: an attribute created meanwhile reads storage_size_ for its own size.
   std::shared_lock<std::shared_mutex> lock{mutex_};
+  if (nb_elements < nb_elements_) {
+    storage_size_ = nb_elements;
+  } else {
+    // Half as much room again as there are values: amortised constant growth, and at most a
+    // third of the storage unused.
+    const std::size_t room = std::max<std::size_t>(storage_size_ / 2, 64);
+    storage_size_ = static_cast<index_t>(std::min<std::size_t>(
+        std::max<std::size_t>(nb_elements, std::size_t{storage_size_} + room), NO_ID - 1));
+  }
+  nb_elements_ = nb_elements;
   for (const std::shared_ptr<AttributeBase>& attribute : attributes_) {
-    attribute->resize(nb_elements);
+    attribute->resize(storage_size_);
   }
 }
 
@@ -133,10 +180,18 @@ void AttributeManager::compact(const std::vector<index_t>& old_to_new) {
       ++nb_kept;
     }
   }
-  nb_elements_ = nb_kept;
   std::shared_lock<std::shared_mutex> lock{mutex_};
+  nb_elements_ = nb_kept;
+  storage_size_ = nb_kept;
   for (const std::shared_ptr<AttributeBase>& attribute : attributes_) {
     attribute->compact(old_to_new, nb_kept);
+  }
+}
+
+void AttributeManager::permute(const std::vector<index_t>& old_to_new) {
+  std::shared_lock<std::shared_mutex> lock{mutex_};
+  for (const std::shared_ptr<AttributeBase>& attribute : attributes_) {
+    attribute->permute(old_to_new);
   }
 }
 

@@ -2,7 +2,12 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "talvo/basic/common.h"
 #include "talvo/basic/tetrahedron_conventions.h"
@@ -43,6 +48,91 @@ inline constexpr std::array<local_index_t, 2> other_local_vertices(local_index_t
     }
   }
   return others;
+}
+
+// Bit k is set when vertices[k] == vertex. Every neighbour facet lookup computes three of them:
+// one vector compare each where the instruction set has it.
+#if defined(__SSE2__)
+inline unsigned local_mask(const std::array<index_t, 4>& vertices, index_t vertex) {
+  const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vertices.data()));
+  const __m128i equal = _mm_cmpeq_epi32(lanes, _mm_set1_epi32(static_cast<int>(vertex)));
+  return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(equal)));
+}
+#else
+inline unsigned local_mask(const std::array<index_t, 4>& vertices, index_t vertex) {
+  return static_cast<unsigned>(vertices[0] == vertex) |
+         static_cast<unsigned>(vertices[1] == vertex) << 1 |
+         static_cast<unsigned>(vertices[2] == vertex) << 2 |
+         static_cast<unsigned>(vertices[3] == vertex) << 3;
+}
+#endif
+
+// The lowest local vertex of a mask; NO_LID for the empty mask.
+inline constexpr std::array<local_index_t, 16> make_first_local() {
+  std::array<local_index_t, 16> table{};
+  table[0] = NO_LID;
+  for (unsigned mask = 1; mask < 16; ++mask) {
+    local_index_t v = 0;
+    while (((mask >> v) & 1u) == 0) {
+      ++v;
+    }
+    table[mask] = v;
+  }
+  return table;
+}
+inline constexpr std::array<local_index_t, 16> FIRST_LOCAL = make_first_local();
+
+// For a mask of exactly three local vertices, the fourth one; NO_LID for any other mask.
+inline constexpr std::array<local_index_t, 16> make_missing_local() {
+  std::array<local_index_t, 16> table{};
+  for (unsigned mask = 0; mask < 16; ++mask) {
+    table[mask] = NO_LID;
+  }
+  for (local_index_t v = 0; v < 4; ++v) {
+    table[0xFu & ~(1u << v)] = v;
+  }
+  return table;
+}
+inline constexpr std::array<local_index_t, 16> MISSING_LOCAL = make_missing_local();
+
+// The local facet of a polyhedron with these vertices whose vertex set is {a, b, c}.
+//
+// Each wanted vertex is matched to an unused local index, the highest first; the one local left
+// over is the facet, which is then the lowest facet with exactly the wanted vertices (several
+// match only when the polyhedron holds a vertex twice). The usual case, three distinct wanted
+// vertices each held once, is read off the shared-vertex bitmask.
+inline std::optional<local_index_t> matching_facet(const std::array<index_t, 4>& vertices,
+                                                   index_t a, index_t b, index_t c) {
+  const unsigned mask_a = local_mask(vertices, a);
+  const unsigned mask_b = local_mask(vertices, b);
+  const unsigned mask_c = local_mask(vertices, c);
+  if (mask_a == 0 || mask_b == 0 || mask_c == 0) {
+    return std::nullopt;
+  }
+  if (a != b && b != c && a != c) {
+    // Distinct vertices have disjoint masks: three bits in all means one local each.
+    const local_index_t facet = MISSING_LOCAL[mask_a | mask_b | mask_c];
+    if (facet != NO_LID) {
+      return facet;
+    }
+  }
+  unsigned used = 0;
+  for (const index_t vertex : {a, b, c}) {
+    int local = 3;
+    while (local >= 0 && (((used >> local) & 1u) != 0 || vertices[local] != vertex)) {
+      --local;
+    }
+    if (local < 0) {
+      return std::nullopt;
+    }
+    used |= 1u << local;
+  }
+  for (local_index_t facet = 0; facet < 4; ++facet) {
+    if (((used >> facet) & 1u) == 0) {
+      return facet;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace talvo::internal

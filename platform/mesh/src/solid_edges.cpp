@@ -20,21 +20,21 @@ SolidEdges<3>::~SolidEdges() = default;
 
 std::optional<index_t> SolidEdges<3>::edge_from_vertices(
     const std::array<index_t, 2>& vertices) const {
-  const auto it = edge_of_.find(increasing(vertices));
-  if (it == edge_of_.end()) {
+  const index_t edge = edge_of_.find(increasing(vertices));
+  if (edge == NO_ID) {
     return std::nullopt;
   }
-  return it->second;
+  return edge;
 }
 
 index_t SolidEdges<3>::find_or_create_edge(const std::array<index_t, 2>& vertices) {
   const std::array<index_t, 2> key = increasing(vertices);
-  const auto inserted = edge_of_.try_emplace(key, nb_edges());
-  if (inserted.second) {
+  const auto [edge, inserted] = edge_of_.find_or_insert(key, nb_edges());
+  if (inserted) {
     edge_vertices_.push_back(key);
     attributes_.resize(nb_edges());
   }
-  return inserted.first->second;
+  return edge;
 }
 
 void SolidEdges<3>::clear() {
@@ -44,17 +44,21 @@ void SolidEdges<3>::clear() {
 }
 
 void SolidEdges<3>::rebuild_lookup() {
-  edge_of_.clear();
-  edge_of_.reserve(edge_vertices_.size());
-  for (index_t edge = 0; edge < nb_edges(); ++edge) {
-    edge_of_.emplace(edge_vertices_[edge], edge);
-  }
+  edge_of_.assign(edge_vertices_.size(),
+                  [this](std::size_t edge) { return edge_vertices_[edge]; });
 }
 
 void SolidEdges<3>::remap_vertices(const std::vector<index_t>& old_to_new) {
   // The remapping is increasing, so every pair stays in increasing order.
   for (std::array<index_t, 2>& vertices : edge_vertices_) {
     vertices = {old_to_new[vertices[0]], old_to_new[vertices[1]]};
+  }
+  rebuild_lookup();
+}
+
+void SolidEdges<3>::permute_vertices(const std::vector<index_t>& old_to_new) {
+  for (std::array<index_t, 2>& vertices : edge_vertices_) {
+    vertices = increasing({old_to_new[vertices[0]], old_to_new[vertices[1]]});
   }
   rebuild_lookup();
 }
@@ -80,9 +84,9 @@ std::vector<index_t> SolidEdgesBuilder<3>::delete_isolated_edges() {
   for (const auto& polyhedron : solid_.polyhedra_) {
     const std::array<index_t, 4>& vertices = polyhedron.vertices;
     for (const std::array<local_index_t, 2>& edge : TETRAHEDRON_EDGE_VERTICES) {
-      const auto it = edges.edge_of_.find(increasing({vertices[edge[0]], vertices[edge[1]]}));
-      if (it != edges.edge_of_.end()) {
-        isolated[it->second] = false;
+      const index_t found = edges.edge_of_.find(increasing({vertices[edge[0]], vertices[edge[1]]}));
+      if (found != NO_ID) {
+        isolated[found] = false;
       }
     }
   }

@@ -31,20 +31,21 @@ std::optional<index_t> SolidFacets<3>::facet_from_vertices(
   if (vertices.size() != 3) {
     return std::nullopt;
   }
-  const auto it = facet_of_.find(internal::sorted_triple({vertices[0], vertices[1], vertices[2]}));
-  if (it == facet_of_.end()) {
+  const index_t facet = facet_of_.find(internal::sorted_triple(vertices[0], vertices[1], vertices[2]));
+  if (facet == NO_ID) {
     return std::nullopt;
   }
-  return it->second;
+  return facet;
 }
 
 index_t SolidFacets<3>::find_or_create_facet(const std::array<index_t, 3>& vertices) {
-  const auto inserted = facet_of_.try_emplace(internal::sorted_triple(vertices), nb_facets());
-  if (inserted.second) {
+  const auto [facet, inserted] =
+      facet_of_.find_or_insert(internal::sorted_triple(vertices), nb_facets());
+  if (inserted) {
     facet_vertices_.push_back(rotated_smallest_first(vertices));
     attributes_.resize(nb_facets());
   }
-  return inserted.first->second;
+  return facet;
 }
 
 void SolidFacets<3>::clear() {
@@ -54,11 +55,9 @@ void SolidFacets<3>::clear() {
 }
 
 void SolidFacets<3>::rebuild_lookup() {
-  facet_of_.clear();
-  facet_of_.reserve(facet_vertices_.size());
-  for (index_t facet = 0; facet < nb_facets(); ++facet) {
-    facet_of_.emplace(internal::sorted_triple(facet_vertices_[facet]), facet);
-  }
+  facet_of_.assign(facet_vertices_.size(), [this](std::size_t facet) {
+    return internal::sorted_triple(facet_vertices_[facet]);
+  });
 }
 
 void SolidFacets<3>::remap_vertices(const std::vector<index_t>& old_to_new) {
@@ -67,6 +66,15 @@ void SolidFacets<3>::remap_vertices(const std::vector<index_t>& old_to_new) {
     for (index_t& vertex : vertices) {
       vertex = old_to_new[vertex];
     }
+  }
+  rebuild_lookup();
+}
+
+void SolidFacets<3>::permute_vertices(const std::vector<index_t>& old_to_new) {
+  // A permutation may change which vertex is the smallest: rotate again, keeping the orientation.
+  for (std::array<index_t, 3>& vertices : facet_vertices_) {
+    vertices = rotated_smallest_first(
+        {old_to_new[vertices[0]], old_to_new[vertices[1]], old_to_new[vertices[2]]});
   }
   rebuild_lookup();
 }
@@ -92,10 +100,10 @@ std::vector<index_t> SolidFacetsBuilder<3>::delete_isolated_facets() {
   for (const auto& polyhedron : solid_.polyhedra_) {
     const std::array<index_t, 4>& vertices = polyhedron.vertices;
     for (const std::array<local_index_t, 3>& facet : TETRAHEDRON_FACET_VERTICES) {
-      const auto it = facets.facet_of_.find(
+      const index_t found = facets.facet_of_.find(
           internal::sorted_triple(vertices[facet[0]], vertices[facet[1]], vertices[facet[2]]));
-      if (it != facets.facet_of_.end()) {
-        isolated[it->second] = false;
+      if (found != NO_ID) {
+        isolated[found] = false;
       }
     }
   }

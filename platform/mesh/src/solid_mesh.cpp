@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "local_topology.h"
 #include "talvo/basic/tetrahedron_conventions.h"
 #include "talvo/geometry/basic_objects.h"
 #include "talvo/geometry/distances.h"
@@ -14,21 +15,10 @@ std::size_t vector_bytes(const Container& container) {
   return container.capacity() * sizeof(typename Container::value_type);
 }
 
-template <typename Map>
-std::size_t hash_map_bytes(const Map& map) {
-  // One control byte per slot besides the slot itself.
-  return map.bucket_count() * (sizeof(typename Map::value_type) + 1);
-}
-
 }  // namespace
 
 SolidMesh<3>::SolidMesh() = default;
 SolidMesh<3>::~SolidMesh() = default;
-
-PolyhedronVertices SolidMesh<3>::polyhedron_vertices(index_t polyhedron) const {
-  const std::array<index_t, 4>& vertices = polyhedra_[polyhedron].vertices;
-  return {vertices[0], vertices[1], vertices[2], vertices[3]};
-}
 
 index_t SolidMesh<3>::polyhedron_facet_vertex(const PolyhedronFacetVertex& facet_vertex) const {
   const PolyhedronFacet& facet = facet_vertex.polyhedron_facet;
@@ -65,27 +55,8 @@ std::optional<local_index_t> SolidMesh<3>::facet_in_polyhedron(
   if (vertices.size() != 3) {
     return std::nullopt;
   }
-  // Match each wanted vertex to an unused local index, taking the highest first: the one local
-  // left over is then the lowest one whose facet has exactly the wanted vertices (several
-  // facets match only when the polyhedron holds a vertex twice).
-  const std::array<index_t, 4>& polyhedron_vertices = polyhedra_[polyhedron].vertices;
-  unsigned used = 0;
-  for (const index_t vertex : vertices) {
-    int local = 3;
-    while (local >= 0 && ((used >> local) & 1u || polyhedron_vertices[local] != vertex)) {
-      --local;
-    }
-    if (local < 0) {
-      return std::nullopt;
-    }
-    used |= 1u << local;
-  }
-  for (local_index_t facet = 0; facet < 4; ++facet) {
-    if (((used >> facet) & 1u) == 0) {
-      return facet;
-    }
-  }
-  return std::nullopt;
+  return internal::matching_facet(polyhedra_[polyhedron].vertices, vertices[0], vertices[1],
+                                  vertices[2]);
 }
 
 Point<3> SolidMesh<3>::polyhedron_barycenter(index_t polyhedron) const {
@@ -119,12 +90,15 @@ std::optional<Vector<3>> SolidMesh<3>::polyhedron_facet_normal(const PolyhedronF
 
 std::optional<PolyhedronFacet> SolidMesh<3>::polyhedron_adjacent_facet(
     const PolyhedronFacet& facet) const {
-  const index_t adjacent = polyhedra_[facet.polyhedron_id].adjacents[facet.facet_id];
+  const PolyhedronRecord& record = polyhedra_[facet.polyhedron_id];
+  const index_t adjacent = record.adjacents[facet.facet_id];
   if (adjacent == NO_ID || adjacent >= nb_polyhedra()) {
     return std::nullopt;
   }
+  const std::array<local_index_t, 3>& locals = TETRAHEDRON_FACET_VERTICES[facet.facet_id];
   const std::optional<local_index_t> adjacent_facet =
-      facet_in_polyhedron(adjacent, polyhedron_facet_vertices(facet));
+      internal::matching_facet(polyhedra_[adjacent].vertices, record.vertices[locals[0]],
+                               record.vertices[locals[1]], record.vertices[locals[2]]);
   if (!adjacent_facet) {
     return std::nullopt;
   }
@@ -176,6 +150,10 @@ void SolidMesh<3>::enable_edges() const {
   }
   edges_enabled_ = true;
   edges_.clear();
+  // About one edge per polyhedron and one per vertex in a closed mesh.
+  const std::size_t expected = static_cast<std::size_t>(nb_polyhedra()) + nb_vertices() + 16;
+  edges_.edge_vertices_.reserve(expected);
+  edges_.edge_of_.reserve(expected);
   for (index_t polyhedron = 0; polyhedron < nb_polyhedra(); ++polyhedron) {
     add_polyhedron_edges(polyhedron);
   }
@@ -184,8 +162,8 @@ void SolidMesh<3>::enable_edges() const {
 std::size_t SolidMesh<3>::memory_bytes() const {
   std::size_t bytes = vector_bytes(polyhedra_) + vector_bytes(vertex_associations_);
   bytes += static_cast<std::size_t>(nb_vertices()) * sizeof(Point<3>);
-  bytes += vector_bytes(facets_.facet_vertices_) + hash_map_bytes(facets_.facet_of_);
-  bytes += vector_bytes(edges_.edge_vertices_) + hash_map_bytes(edges_.edge_of_);
+  bytes += vector_bytes(facets_.facet_vertices_) + facets_.facet_of_.memory_bytes();
+  bytes += vector_bytes(edges_.edge_vertices_) + edges_.edge_of_.memory_bytes();
   return bytes;
 }
 

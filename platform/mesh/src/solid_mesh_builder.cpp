@@ -63,25 +63,6 @@ void SolidMeshBuilder<3>::set_polyhedron_vertex(const PolyhedronVertex& polyhedr
   }
 }
 
-void SolidMeshBuilder<3>::set_polyhedron_adjacent(const PolyhedronFacet& facet, index_t adjacent) {
-  solid_.polyhedra_[facet.polyhedron_id].adjacents[facet.facet_id] = adjacent;
-}
-
-void SolidMeshBuilder<3>::unset_polyhedron_adjacent(const PolyhedronFacet& facet) {
-  solid_.polyhedra_[facet.polyhedron_id].adjacents[facet.facet_id] = NO_ID;
-}
-
-void SolidMeshBuilder<3>::associate_polyhedron_vertex_to_vertex(
-    const PolyhedronVertex& polyhedron_vertex, index_t vertex) {
-  solid_.vertex_associations_[vertex] = polyhedron_vertex;
-}
-
-void SolidMeshBuilder<3>::disassociate_polyhedron_vertex_to_vertex(index_t vertex) {
-  solid_.vertex_associations_[vertex] = PolyhedronVertex{};
-}
-
-void SolidMeshBuilder<3>::reset_polyhedra_around_vertex(index_t /*vertex*/) {}
-
 ReplaceVertexInfo SolidMeshBuilder<3>::replace_vertex(index_t old_vertex, index_t new_vertex) {
   ReplaceVertexInfo info;
   // Listed before any change: rewriting vertices while walking would lose the walk.
@@ -191,6 +172,64 @@ std::vector<index_t> SolidMeshBuilder<3>::delete_isolated_vertices() {
     to_delete[vertex] = !used[vertex] && solid_.is_vertex_isolated(vertex);
   }
   return delete_vertices(to_delete);
+}
+
+namespace {
+
+bool is_permutation_of(const std::vector<index_t>& old_to_new, index_t nb_elements) {
+  if (old_to_new.size() != nb_elements) {
+    return false;
+  }
+  std::vector<bool> taken(nb_elements, false);
+  for (const index_t target : old_to_new) {
+    if (target >= nb_elements || taken[target]) {
+      return false;
+    }
+    taken[target] = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+void SolidMeshBuilder<3>::renumber(const SolidRenumbering& renumbering) {
+  const std::vector<index_t>& vertex_of = renumbering.vertices;
+  const std::vector<index_t>& polyhedron_of = renumbering.polyhedra;
+  const index_t nb_polyhedra = solid_.nb_polyhedra();
+  if (!is_permutation_of(vertex_of, solid_.nb_vertices()) ||
+      !is_permutation_of(polyhedron_of, nb_polyhedra)) {
+    throw KesmarException{nullptr, ExceptionType::data, "Kesmar", "Mesh",
+                          "[SolidMeshBuilder::renumber] The renumbering is not a permutation of "
+                          "the vertices and polyhedra of the solid"};
+  }
+  auto& polyhedra = solid_.polyhedra_;
+  std::vector<SolidMesh<3>::PolyhedronRecord> renumbered(polyhedra.size());
+  for (index_t polyhedron = 0; polyhedron < nb_polyhedra; ++polyhedron) {
+    SolidMesh<3>::PolyhedronRecord& record = renumbered[polyhedron_of[polyhedron]];
+    record = polyhedra[polyhedron];
+    for (index_t& vertex : record.vertices) {
+      vertex = vertex_of[vertex];
+    }
+    for (index_t& adjacent : record.adjacents) {
+      adjacent = adjacent < nb_polyhedra ? polyhedron_of[adjacent] : NO_ID;
+    }
+  }
+  polyhedra.swap(renumbered);
+  std::vector<PolyhedronVertex>& associations = solid_.vertex_associations_;
+  std::vector<PolyhedronVertex> moved(associations.size());
+  for (index_t vertex = 0; vertex < associations.size(); ++vertex) {
+    const PolyhedronVertex& association = associations[vertex];
+    moved[vertex_of[vertex]] =
+        association.polyhedron_id < nb_polyhedra
+            ? PolyhedronVertex{polyhedron_of[association.polyhedron_id], association.vertex_id}
+            : PolyhedronVertex{};
+  }
+  associations.swap(moved);
+  permute_points(vertex_of);
+  solid_.vertex_attribute_manager().permute(vertex_of);
+  solid_.polyhedron_attributes_.permute(polyhedron_of);
+  solid_.facets_.permute_vertices(vertex_of);
+  solid_.edges_.permute_vertices(vertex_of);
 }
 
 void SolidMeshBuilder<3>::check_vertices_deletion(const std::vector<bool>& to_delete) const {

@@ -134,23 +134,28 @@ bool SolidMesh<3>::walk_around_vertex(const PolyhedronVertex& first, PolyhedraAr
   }
   // Visiting on discovery rather than on removal from the queue gives the same order (the queue
   // is `reached` itself) and lets a lookup stop one layer earlier.
+  const index_t nb = nb_polyhedra();
   for (std::size_t next = 0; next < reached.size(); ++next) {
     const PolyhedronVertex current = reached[next];
-    const std::array<index_t, 4>& adjacents = polyhedra_[current.polyhedron_id].adjacents;
+    const PolyhedronRecord& record = polyhedra_[current.polyhedron_id];
+    // Every facet but the one opposite the vertex holds it; that one too when the polyhedron
+    // holds the vertex twice (the seed may name either of the two locals).
+    bool opposite_holds = false;
+    for (local_index_t v = 0; v < 4; ++v) {
+      opposite_holds |= v != current.vertex_id && record.vertices[v] == vertex;
+    }
     for (local_index_t f = 0; f < 4; ++f) {
-      const index_t adjacent = adjacents[f];
-      // Every facet but the one opposite the vertex holds it; that one too only when the
-      // polyhedron holds the vertex twice.
-      if (adjacent == NO_ID || adjacent >= nb_polyhedra() ||
-          (f == current.vertex_id && !facet_holds_vertex(current.polyhedron_id, f, vertex)) ||
-          visited.contains(adjacent)) {
+      const index_t adjacent = record.adjacents[f];
+      // NO_ID, the border, is past every index. A neighbour lacking the vertex is marked visited
+      // as well: it is rejected the same way every time.
+      if (adjacent >= nb || (f == current.vertex_id && !opposite_holds) ||
+          !visited.insert(adjacent)) {
         continue;
       }
       const std::optional<local_index_t> local = vertex_in_polyhedron(adjacent, vertex);
       if (!local) {
         continue;
       }
-      visited.insert(adjacent);
       reached.emplace_back(adjacent, *local);
       if (visit(reached.back())) {
         return true;

@@ -17,10 +17,12 @@ namespace talvo::internal {
 
 class VisitedSet {
  public:
+  VisitedSet() { linear_.fill(NO_ID); }
+
   // Returns whether `value` was not in the set yet. REQUIRES: value != NO_ID.
   bool insert(index_t value) {
     if (stage_ == Stage::linear) {
-      if (std::find(linear_.begin(), linear_.begin() + size_, value) != linear_.begin() + size_) {
+      if (linear_contains(value)) {
         return false;
       }
       if (size_ < LINEAR_CAPACITY) {
@@ -50,8 +52,7 @@ class VisitedSet {
   bool contains(index_t value) const {
     switch (stage_) {
       case Stage::linear:
-        return std::find(linear_.begin(), linear_.begin() + size_, value) !=
-               linear_.begin() + size_;
+        return linear_contains(value);
       case Stage::table:
         for (std::size_t slot = first_slot(value); table_[slot] != NO_ID;
              slot = (slot + 1) & (TABLE_CAPACITY - 1)) {
@@ -68,7 +69,7 @@ class VisitedSet {
 
  private:
   enum class Stage { linear, table, heap };
-  static constexpr std::size_t LINEAR_CAPACITY = 12;
+  static constexpr std::size_t LINEAR_CAPACITY = 8;
   static constexpr int TABLE_BITS = 7;
   static constexpr std::size_t TABLE_CAPACITY = std::size_t{1} << TABLE_BITS;
 
@@ -77,14 +78,24 @@ class VisitedSet {
     return (static_cast<std::uint32_t>(value) * 2654435769u) >> (32 - TABLE_BITS);
   }
 
+  // Every slot is compared, unused ones hold NO_ID: a fixed-length loop without early exit,
+  // which the compiler turns into a few vector compares.
+  bool linear_contains(index_t value) const {
+    bool found = false;
+    for (const index_t stored : linear_) {
+      found |= stored == value;
+    }
+    return found;
+  }
+
   void move_to_table() {
     table_.fill(NO_ID);
-    for (std::size_t i = 0; i < size_; ++i) {
-      std::size_t slot = first_slot(linear_[i]);
+    for (const index_t stored : linear_) {
+      std::size_t slot = first_slot(stored);
       while (table_[slot] != NO_ID) {
         slot = (slot + 1) & (TABLE_CAPACITY - 1);
       }
-      table_[slot] = linear_[i];
+      table_[slot] = stored;
     }
     stage_ = Stage::table;
   }

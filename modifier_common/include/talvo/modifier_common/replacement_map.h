@@ -14,15 +14,21 @@
 //
 // Shared by the tetrahedron, facet and edge replacement books of the modifiers. One thread at a
 // time per map, lookups included.
+//
+// Storage: recording or looking up an entry allocates nothing per element. Entries live in a
+// pool of fixed-size chunks (they never move, and a clear keeps the chunks for the next round);
+// each element finds its entry through a paged index table, one array read per page.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/inlined_vector.h>
-#include <absl/container/node_hash_map.h>
 
 #include "talvo/basic/common.h"
 #include "talvo/basic/mapping.h"
@@ -36,18 +42,22 @@ class ReplacementMap {
 
   // The current replacements of `element`; {element} when it was never replaced.
   const Replacements& updated(index_t element) const {
-    auto found = entries_.find(element);
-    if (found == entries_.end()) {
-      return entries_.emplace(element, Replacements{element}).first->second;
+    if (Replacements* entry = entries_.find(element)) {
+      resolve_into(element, *entry);
+      return *entry;
     }
-    Replacements& entry = found->second;
-    resolve_into(element, entry);
+    Replacements& entry = entries_.create(element);
+    entry.insert(element);
     return entry;
   }
 
   // Records that `mapping.new_element` replaces `mapping.old_element`.
   void set_updated(const Mapping<index_t>& mapping) {
-    entries_[mapping.old_element].insert(mapping.new_element);
+    Replacements* entry = entries_.find(mapping.old_element);
+    if (entry == nullptr) {
+      entry = &entries_.create(mapping.old_element);
+    }
+    entry->insert(mapping.new_element);
   }
 
   // Forgets every record; references returned earlier dangle afterwards.
@@ -56,6 +66,97 @@ class ReplacementMap {
   bool empty() const { return entries_.empty(); }
 
  private:
+  // The entry of each element that was replaced or looked up. Entries are handed out by
+  // reference and never move until clear().
+  class EntryTable {
+   public:
+    EntryTable() = default;
+    EntryTable(EntryTable&& other) noexcept
+        : pages_(std::move(other.pages_)),
+          chunks_(std::move(other.chunks_)),
+          elements_(std::move(other.elements_)),
+          size_(std::exchange(other.size_, 0)) {}
+    EntryTable& operator=(EntryTable&& other) noexcept {
+      if (this != &other) {
+        pages_ = std::move(other.pages_);
+        chunks_ = std::move(other.chunks_);
+        elements_ = std::move(other.elements_);
+        size_ = std::exchange(other.size_, 0);
+      }
+      return *this;
+    }
+    EntryTable(const EntryTable& other) { copy_entries(other); }
+    EntryTable& operator=(const EntryTable& other) {
+      if (this != &other) {
+        clear();
+        copy_entries(other);
+      }
+      return *this;
+    }
+
+    // nullptr when the element has no entry.
+    Replacements* find(index_t element) const {
+      const std::size_t page = element >> kPageBits;
+      if (page >= pages_.size() || !pages_[page]) {
+        return nullptr;
+      }
+      const index_t slot = (*pages_[page])[element & kPageMask];
+      return slot == NO_ID ? nullptr : &entry(slot);
+    }
+    // A new, empty entry. REQUIRES: the element has none.
+    Replacements& create(index_t element) {
+      const std::size_t page = element >> kPageBits;
+      if (page >= pages_.size()) {
+        pages_.resize(page + 1);
+      }
+      if (!pages_[page]) {
+        pages_[page] = std::unique_ptr<Page>{new Page};
+        pages_[page]->fill(NO_ID);
+      }
+      if (size_ == chunks_.size() * kChunkSize) {
+        chunks_.push_back(std::make_unique<Replacements[]>(kChunkSize));
+      }
+      const index_t slot = static_cast<index_t>(size_++);
+      (*pages_[page])[element & kPageMask] = slot;
+      elements_.push_back(element);
+      Replacements& created = entry(slot);
+      created.clear();
+      return created;
+    }
+    // Forgets every entry; keeps the pages and chunks for the next round. Linear in the number
+    // of entries, not in the largest element.
+    void clear() {
+      for (const index_t element : elements_) {
+        (*pages_[element >> kPageBits])[element & kPageMask] = NO_ID;
+      }
+      elements_.clear();
+      size_ = 0;
+    }
+    bool empty() const { return size_ == 0; }
+
+   private:
+    static constexpr std::size_t kPageBits = 12;
+    static constexpr std::size_t kPageMask = (std::size_t{1} << kPageBits) - 1;
+    static constexpr std::size_t kChunkSize = 256;
+    using Page = std::array<index_t, std::size_t{1} << kPageBits>;
+
+    Replacements& entry(index_t slot) const { return chunks_[slot / kChunkSize][slot % kChunkSize]; }
+
+    void copy_entries(const EntryTable& other) {
+      for (std::size_t slot = 0; slot < other.size_; ++slot) {
+        create(other.elements_[slot]) = other.entry(static_cast<index_t>(slot));
+      }
+    }
+
+    // Slot of each element in the pool, NO_ID when it has no entry; pages are allocated when an
+    // element of their range first gets an entry.
+    std::vector<std::unique_ptr<Page>> pages_;
+    std::vector<std::unique_ptr<Replacements[]>> chunks_;
+    // The element of each slot in use, to reset the pages on clear().
+    std::vector<index_t> elements_;
+    std::size_t size_{0};
+  };
+
   // Where each entry met by one lookup stands in the walk. Chains are short, so a linear search
   // is enough until the walk grows past a few dozen entries; then a hash map keeps it linear.
   class WalkMarks {
@@ -146,12 +247,12 @@ class ReplacementMap {
         continue;
       }
       const index_t child = (*frame.entry)[frame.next_child++];
-      const auto found = entries_.find(child);
-      if (found == entries_.end()) {
+      Replacements* const found = entries_.find(child);
+      if (found == nullptr) {
         frame.leaves.insert(child);
         continue;
       }
-      Replacements& child_entry = found->second;
+      Replacements& child_entry = *found;
       switch (marks.mark(child)) {
         case Mark::kOnPath:
           continue;
@@ -174,7 +275,7 @@ class ReplacementMap {
     }
   }
 
-  mutable absl::node_hash_map<index_t, Replacements> entries_;
+  mutable EntryTable entries_;
 };
 
 }  // namespace talvo

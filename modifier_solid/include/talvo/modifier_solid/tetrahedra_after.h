@@ -128,10 +128,15 @@ TALVOCOMMON_MODIFIER_SOLID_EXPORT SplitSplitCollapsePolyhedra split_split_collap
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge0,
     const PolyhedronFacetEdge& edge1);
 
-// For every list position but `common_position`, with (a, b) the vertices of the edge the
-// tetrahedron t there holds (edge0 if it holds both of its vertices, else edge1): T(t) with b set
-// to `point`, then with a set to `point`, both of origin t. 2 x (list size) - 2 entries; an empty
-// list gives none.
+// The pieces that survive, in list order, all of origin t for the tetrahedron t they come from:
+// - t holds one edge (a, b): T(t) with b set to `point`, then with a set to `point`;
+// - t holds both edges and they share a vertex s: T(t) with s set to `point` (the half the first
+//   split leaves without s is not cut by the second split and survives the collapse);
+// - t holds both edges and they are opposite: nothing (every piece gets both new vertices).
+// Every tetrahedron holding both edges is treated alike, wherever it stands in the list: when
+// the edges share a vertex there may be two (one on each side of the facet of the three
+// vertices), and `common_position`, which names one of them, adds nothing to the answer.
+// Opposite edges give 2 x (list size) - 2 entries; an empty list gives none.
 TALVOCOMMON_MODIFIER_SOLID_EXPORT TetrahedraAfter tetrahedra_after_split_split_collapse(
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge0,
     const PolyhedronFacetEdge& edge1, const Point<3>& point,

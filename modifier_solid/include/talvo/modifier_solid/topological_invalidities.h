@@ -85,14 +85,24 @@ TALVOCOMMON_MODIFIER_SOLID_EXPORT bool tetrahedra_bound_sphere(
 TALVOCOMMON_MODIFIER_SOLID_EXPORT bool split_collapse_edge_breaks_sphere(
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge, index_t apex);
 
+// True when the collapse that ends a split-collapse of `edge` into `apex` keeps a sound mesh:
+// the collapse surface test of collapse_keeps_closed_surface, read on the pieces the split would
+// create and on the apex's own tetrahedra (which the collapse glues onto them). The sphere test
+// above misses the apex's side: on a border edge whose apex sits inside the open ring, the
+// apex's tetrahedra can pinch an edge vertex off the rest of its neighbourhood.
+TALVOCOMMON_MODIFIER_SOLID_EXPORT bool split_collapse_edge_keeps_closed_surface(
+    const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge, index_t apex);
+
 // True when the three tetrahedra of the split-collapse of `facet` do not bound a sphere; always
 // true on a border facet.
 TALVOCOMMON_MODIFIER_SOLID_EXPORT bool split_collapse_facet_breaks_sphere(
     const TetrahedralSolid<3>& solid, const PolyhedronFacet& facet);
 
-// True when the facets bounding the pieces of a split-split-collapse form a closed surface of
-// genus zero. `polyhedra` and `common_position` are those of
-// detail::split_split_collapse_polyhedra.
+// True when the collapse of the two new vertices that ends a split-split-collapse keeps a sound
+// mesh: the collapse surface test of collapse_keeps_closed_surface, read on the pieces both
+// splits would create (a tetrahedron holding both edges is cut twice). `polyhedra` and
+// `common_position` are those of detail::split_split_collapse_polyhedra; each tetrahedron holding
+// both edges is recognised by its vertices, wherever it stands in the list.
 TALVOCOMMON_MODIFIER_SOLID_EXPORT bool split_split_collapse_keeps_surface(
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge0,
     const PolyhedronFacetEdge& edge1, const absl::InlinedVector<index_t, 10>& polyhedra,

@@ -147,11 +147,14 @@ TALVOCOMMON_MODIFIER_SOLID_EXPORT SwapEdgeValidity swap_edge_validity(
 
 namespace detail {
 
-// False for an empty prediction (no swap possible) or a non-positive new tetrahedron; for rings
-// of more than 3 vertices, also false when an edge from the apex to a ring vertex it would join
-// (ring[2] .. ring[n-2]) exists already. With the edge store enabled, an edge found there must
-// still belong to a tetrahedron: the store keeps the edges of replaced tetrahedra until the next
-// clean, and such a leftover does not block the swap.
+// False for an empty prediction (no swap possible) or a non-positive new tetrahedron; also false
+// when an edge the swap would create exists already: the apex joined to a ring vertex it shares
+// no facet of the shell with (ring[2] .. ring[n-2], and for a border edge the ring end next to
+// the apex across the border gap), and for a border edge whose gap does not touch the apex the
+// edge joining the two ring ends, which the swap closes over the gap (the new tetrahedra would
+// otherwise meet the ones already holding that edge: a non-manifold edge). With the edge store
+// enabled, an edge found there must still belong to a tetrahedron: the store keeps the edges of
+// replaced tetrahedra until the next clean, and such a leftover does not block the swap.
 TALVOCOMMON_MODIFIER_SOLID_EXPORT bool is_swap_edge_valid(const TetrahedralSolid<3>& solid,
                                                           index_t apex,
                                                           const SwapEdgeTetrahedraAfter& after);
@@ -177,7 +180,7 @@ TALVOCOMMON_MODIFIER_SOLID_EXPORT bool is_split_collapse_facet_valid(
     const TetrahedralSolid<3>& solid, const PolyhedronFacet& facet, const Point<3>& point);
 
 // Every piece is positive and the facets bounding them form a closed surface of genus zero.
-// REQUIRES: the two edges share a tetrahedron.
+// False for the same edge given twice. REQUIRES: the two edges share a tetrahedron.
 TALVOCOMMON_MODIFIER_SOLID_EXPORT bool is_split_split_collapse_valid(
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge0,
     const PolyhedronFacetEdge& edge1, const Point<3>& point);

@@ -12,6 +12,7 @@
 
 #include <absl/container/inlined_vector.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <deque>
@@ -52,7 +53,8 @@ class KESMAR_MESH_EXPORT AttributeBase {
   const uuid& id() const { return id_; }
   std::string_view name() const { return name_; }
   const AttributeProperties& properties() const { return properties_; }
-  void set_properties(const AttributeProperties& properties) { properties_ = properties; }
+  // Also keeps the owning manager's count of assignable and interpolable attributes in step.
+  void set_properties(const AttributeProperties& properties);
 
  protected:
   AttributeBase(const uuid& id, std::string_view name, AttributeProperties properties);
@@ -66,10 +68,14 @@ class KESMAR_MESH_EXPORT AttributeBase {
                                  index_t to_element) = 0;
   // REQUIRES: old_to_new maps kept elements to increasing new indices, deleted ones to NO_ID.
   virtual void compact(const std::vector<index_t>& old_to_new, index_t nb_kept) = 0;
+  // REQUIRES: old_to_new is a permutation of the first old_to_new.size() elements.
+  virtual void permute(const std::vector<index_t>& old_to_new) = 0;
 
   uuid id_;
   std::string name_;
   AttributeProperties properties_;
+  // The manager holding the attribute; null once it was deleted from it (or the manager is gone).
+  std::atomic<AttributeManager*> owner_{nullptr};
 };
 
 namespace detail {
@@ -156,6 +162,17 @@ class ReadOnlyAttribute : public AttributeBase {
       }
     }
     values_.resize(nb_kept, default_value_);
+  }
+  void permute(const std::vector<index_t>& old_to_new) final {
+    // Values past the permuted range (growth room) keep their place.
+    std::deque<T> permuted(values_.size(), default_value_);
+    for (std::size_t old = 0; old < old_to_new.size() && old < values_.size(); ++old) {
+      permuted[old_to_new[old]] = std::move(values_[old]);
+    }
+    for (std::size_t kept = old_to_new.size(); kept < values_.size(); ++kept) {
+      permuted[kept] = std::move(values_[kept]);
+    }
+    values_.swap(permuted);
   }
 };
 

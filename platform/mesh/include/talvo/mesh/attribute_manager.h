@@ -44,8 +44,10 @@ class KESMAR_MESH_EXPORT AttributeManager {
     if (find_locked(id)) {
       throw_already_exists(id);
     }
+    // Sized like the other attributes, growth room included: every attribute of the manager
+    // then needs the next growth at the same element count.
     register_locked(std::shared_ptr<AttributeBase>{
-        new VariableAttribute<T>{id, name, std::move(default_value), properties, nb_elements_}});
+        new VariableAttribute<T>{id, name, std::move(default_value), properties, storage_size_}});
   }
 
   // nullptr when no attribute has this id.
@@ -82,25 +84,51 @@ class KESMAR_MESH_EXPORT AttributeManager {
 
   // Mesh-side hooks: the mesh owning this manager keeps its element count in step.
   index_t nb_elements() const { return nb_elements_; }
-  // Grows (with default values) or shrinks every attribute to `nb_elements`.
-  void resize(index_t nb_elements);
+  // Grows (with default values) or shrinks every attribute to `nb_elements`. Growth is
+  // geometric: the attributes' storage grows ahead of the element count, in one locked pass
+  // over the attributes, so that creating elements one at a time costs no lock and no virtual
+  // call per element.
+  void resize(index_t nb_elements) {
+    if (nb_elements < nb_elements_ || nb_elements > storage_size_) {
+      resize_storage(nb_elements);
+      return;
+    }
+    nb_elements_ = nb_elements;
+  }
   // Moves every kept value to its new index and drops the deleted ones.
   // REQUIRES: old_to_new.size() == nb_elements(); kept elements map to 0, 1, 2, ... in order,
   // deleted ones to NO_ID.
   void compact(const std::vector<index_t>& old_to_new);
+  // Moves every value to its new index. REQUIRES: old_to_new is a permutation of
+  // 0 .. nb_elements() - 1.
+  void permute(const std::vector<index_t>& old_to_new);
 
  private:
+  friend class AttributeBase;
+
   std::shared_ptr<AttributeBase> find_locked(const uuid& id) const;
   void register_locked(std::shared_ptr<AttributeBase> attribute);
+  // Adds (+1) or removes (-1) the attribute's properties to the counts. REQUIRES: exclusive lock.
+  void count_properties_locked(const AttributeProperties& properties, int sign);
+  // AttributeBase::set_properties of an attribute that named this manager as its owner.
+  void change_properties(AttributeBase& attribute, const AttributeProperties& properties);
+  // Shrinks every attribute to `nb_elements`, or grows it to at least that many values.
+  void resize_storage(index_t nb_elements);
   [[noreturn]] static void throw_already_exists(const uuid& id);
   [[noreturn]] static void throw_not_found(const uuid& id);
 
   mutable std::shared_mutex mutex_;
   std::vector<std::shared_ptr<AttributeBase>> attributes_;
-  // Read without the lock on the hot growth path: creating a tetrahedron need not touch the
-  // mutex while no attribute exists.
+  // Read without the lock: the property tests of every split would otherwise take it (and the
+  // growth of an element range too). Written under the exclusive lock.
   std::atomic<index_t> nb_attributes_{0};
+  std::atomic<index_t> nb_assignable_{0};
+  std::atomic<index_t> nb_interpolable_{0};
   index_t nb_elements_{0};
+  // Values every attribute holds: nb_elements_ plus the growth room. Values past nb_elements_
+  // are default values; none is ever written (values are written for elements only), and a
+  // shrink drops them, so a later growth exposes default values again.
+  index_t storage_size_{0};
 };
 
 }  // namespace talvo

@@ -59,6 +59,16 @@ class CoordinateReferenceSystemManagersBuilder {
     points.resize(nb_kept);
   }
 
+  // REQUIRES: old_to_new is a permutation of the vertices.
+  void permute_points(const std::vector<index_t>& old_to_new) {
+    std::deque<Point<D>>& points = points_.points_;
+    std::deque<Point<D>> permuted(points.size());
+    for (std::size_t old = 0; old < old_to_new.size(); ++old) {
+      permuted[old_to_new[old]] = std::move(points[old]);
+    }
+    points.swap(permuted);
+  }
+
  private:
   CoordinateReferenceSystemManagers<D>& points_;
 };

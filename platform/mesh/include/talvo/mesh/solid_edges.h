@@ -16,6 +16,7 @@
 #include "talvo/mesh/attribute_manager.h"
 #include "talvo/mesh/export.h"
 #include "talvo/mesh/mesh_types.h"
+#include "talvo/mesh/vertex_tuple_table.h"
 
 namespace talvo {
 
@@ -45,10 +46,13 @@ class KESMAR_MESH_EXPORT SolidEdges<3> {
   void clear();
   void rebuild_lookup();
   void remap_vertices(const std::vector<index_t>& old_to_new);
+  // REQUIRES: old_to_new is a permutation of the vertices.
+  void permute_vertices(const std::vector<index_t>& old_to_new);
   void compact(const std::vector<index_t>& old_to_new);
 
   std::vector<std::array<index_t, 2>> edge_vertices_;
-  detail::VertexTupleMap<2, index_t> edge_of_;
+  // Increasing vertex pair -> edge.
+  detail::VertexTupleTable<2> edge_of_;
   mutable AttributeManager attributes_;
 };
 

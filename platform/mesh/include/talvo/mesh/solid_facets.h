@@ -18,6 +18,7 @@
 #include "talvo/mesh/attribute_manager.h"
 #include "talvo/mesh/export.h"
 #include "talvo/mesh/mesh_types.h"
+#include "talvo/mesh/vertex_tuple_table.h"
 
 namespace talvo {
 
@@ -48,11 +49,14 @@ class KESMAR_MESH_EXPORT SolidFacets<3> {
   void clear();
   void rebuild_lookup();
   void remap_vertices(const std::vector<index_t>& old_to_new);
+  // REQUIRES: old_to_new is a permutation of the vertices.
+  void permute_vertices(const std::vector<index_t>& old_to_new);
   // REQUIRES: old_to_new as returned by detail::old_to_new_after_deletion over the facets.
   void compact(const std::vector<index_t>& old_to_new);
 
   std::vector<std::array<index_t, 3>> facet_vertices_;
-  detail::VertexTupleMap<3, index_t> facet_of_;
+  // Sorted vertex triple -> facet.
+  detail::VertexTupleTable<3> facet_of_;
   mutable AttributeManager attributes_;
 };
 

@@ -60,7 +60,10 @@ class KESMAR_MESH_EXPORT SolidMesh<3> : public VertexSet,
   index_t polyhedron_vertex(const PolyhedronVertex& polyhedron_vertex) const {
     return polyhedra_[polyhedron_vertex.polyhedron_id].vertices[polyhedron_vertex.vertex_id];
   }
-  PolyhedronVertices polyhedron_vertices(index_t polyhedron) const;
+  PolyhedronVertices polyhedron_vertices(index_t polyhedron) const {
+    const std::array<index_t, 4>& vertices = polyhedra_[polyhedron].vertices;
+    return {vertices[0], vertices[1], vertices[2], vertices[3]};
+  }
   // The first local index holding `vertex`.
   std::optional<local_index_t> vertex_in_polyhedron(index_t polyhedron, index_t vertex) const {
     const std::array<index_t, 4>& vertices = polyhedra_[polyhedron].vertices;

@@ -41,6 +41,12 @@ struct ReplaceVertexInfo {
   std::vector<std::pair<index_t, index_t>> facets;
 };
 
+// A renumbering of a solid's vertices and polyhedra, each an old-to-new permutation.
+struct SolidRenumbering {
+  std::vector<index_t> vertices;
+  std::vector<index_t> polyhedra;
+};
+
 template <>
 class KESMAR_MESH_EXPORT SolidMeshBuilder<3> : public VertexSetBuilder,
                                                public CoordinateReferenceSystemManagersBuilder<3> {
@@ -58,17 +64,25 @@ class KESMAR_MESH_EXPORT SolidMeshBuilder<3> : public VertexSetBuilder,
   // unchanged. REQUIRES: vertex < nb_vertices().
   void set_polyhedron_vertex(const PolyhedronVertex& polyhedron_vertex, index_t vertex);
   // Writes this facet's record only; the neighbour is not checked.
-  void set_polyhedron_adjacent(const PolyhedronFacet& facet, index_t adjacent);
+  void set_polyhedron_adjacent(const PolyhedronFacet& facet, index_t adjacent) {
+    solid_.polyhedra_[facet.polyhedron_id].adjacents[facet.facet_id] = adjacent;
+  }
   // Makes this facet a border; the neighbour's record is left alone.
-  void unset_polyhedron_adjacent(const PolyhedronFacet& facet);
+  void unset_polyhedron_adjacent(const PolyhedronFacet& facet) {
+    solid_.polyhedra_[facet.polyhedron_id].adjacents[facet.facet_id] = NO_ID;
+  }
   // Sets the association unchecked.
   void associate_polyhedron_vertex_to_vertex(const PolyhedronVertex& polyhedron_vertex,
-                                             index_t vertex);
+                                             index_t vertex) {
+    solid_.vertex_associations_[vertex] = polyhedron_vertex;
+  }
   // The vertex becomes isolated.
-  void disassociate_polyhedron_vertex_to_vertex(index_t vertex);
+  void disassociate_polyhedron_vertex_to_vertex(index_t vertex) {
+    solid_.vertex_associations_[vertex] = PolyhedronVertex{};
+  }
   // Lists around a vertex are computed on demand, never cached: nothing to drop. Kept so that
   // callers state where such a list would go stale.
-  void reset_polyhedra_around_vertex(index_t vertex);
+  void reset_polyhedra_around_vertex(index_t /*vertex*/) {}
 
   // Substitutes new_vertex for old_vertex in every polyhedron around old_vertex (through
   // set_polyhedron_vertex), then leaves old_vertex isolated (not deleted). Lists each renamed
@@ -83,6 +97,15 @@ class KESMAR_MESH_EXPORT SolidMeshBuilder<3> : public VertexSetBuilder,
   // still uses, and returns old-to-new. Remaps polyhedra, stores and associations; compacts
   // coordinates and vertex attributes.
   std::vector<index_t> delete_isolated_vertices();
+  // Moves every vertex and every polyhedron to its new index: coordinates, vertex and polyhedron
+  // attributes, polyhedron vertices and adjacency records, associations, and the vertices of the
+  // stored facets and edges (whose own indices stay; stored orders are restored: edges
+  // increasing, facets from their smallest vertex in the same orientation). Nothing else changes:
+  // walks list the same polyhedra under their new indices. Like a deletion, it invalidates point
+  // references and every index held outside the solid (renumber right after building or after a
+  // modifier's clean). Throws KesmarException, before any change, when either vector is not a
+  // permutation of the current vertices or polyhedra.
+  void renumber(const SolidRenumbering& renumbering);
 
   SolidEdgesBuilder<3>& edges_builder() { return edges_builder_; }
   SolidFacetsBuilder<3>& facets_builder() { return facets_builder_; }
