@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -66,6 +67,52 @@ bool does_collapse_create_forbidden_element(const ModifiableObject<TetrahedralSo
   return false;
 }
 
+// Whether the collapse would take an immuable edge away with the shell of the collapsed edge,
+// which it deletes; both directions delete the same shell. The collapsed edge's two vertices
+// become one, so an edge (e_i, x) to a ring vertex x lives on as long as a tetrahedron off the
+// shell holds (e0, x) or (e1, x). An edge between two ring vertices, opposite the collapsed edge
+// in a shell tetrahedron, dies with the shell unless a tetrahedron off it holds the edge: the
+// trap is a corner tetrahedron whose two facets through that edge lie on the border.
+bool does_collapse_remove_immuable_edge(const ModifiableObject<TetrahedralSolid<3>>& modifiable,
+                                        const PolyhedronFacetEdge& edge,
+                                        const std::array<index_t, 2>& vertices,
+                                        const ImmuableEdges& immuable_edges) {
+  if (immuable_edges.empty()) {
+    return false;
+  }
+  const TetrahedralSolid<3>& solid = modifiable.mesh();
+  const VerticesModifier& modifier = modifiable.modifier();
+  const PolyhedraAroundEdge shell = solid.polyhedra_around_edge(edge);
+  const auto is_held_outside = [&](const std::array<index_t, 2>& tested) {
+    return internal::is_edge_held_outside(solid, tested, shell);
+  };
+  for (const index_t tetrahedron : shell) {
+    std::array<index_t, 2> opposite{{NO_ID, NO_ID}};
+    std::size_t nb_opposite = 0;
+    for (const index_t vertex : solid.polyhedron_vertices(tetrahedron)) {
+      if (vertex != vertices[0] && vertex != vertices[1] && nb_opposite < 2) {
+        opposite[nb_opposite++] = vertex;
+      }
+    }
+    if (nb_opposite < 2) {
+      continue;
+    }
+    if (immuable_edges.is_immuable(opposite, modifier) && !is_held_outside(opposite)) {
+      return true;
+    }
+    for (const index_t ring_vertex : opposite) {
+      const std::array<index_t, 2> from_e0{{vertices[0], ring_vertex}};
+      const std::array<index_t, 2> from_e1{{vertices[1], ring_vertex}};
+      if ((immuable_edges.is_immuable(from_e0, modifier) ||
+           immuable_edges.is_immuable(from_e1, modifier)) &&
+          !is_held_outside(from_e0) && !is_held_outside(from_e1)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // Whether `other` lies within the tolerance of the plane of every border facet holding the
 // border vertex `vertex` (a degenerate facet, without a plane, tests nothing): moving the vertex
 // there keeps the border's shape.
@@ -118,7 +165,8 @@ std::uint32_t allowed_collapse_edge_by_constraints(
   const TetrahedralSolid<3>& solid = modifiable.mesh();
   const VerticesModifier& modifier = modifiable.modifier();
   const std::array<index_t, 2> vertices = solid.polyhedron_facet_edge_vertices(edge);
-  if (constraints.immuable_edges.is_immuable(vertices, modifier)) {
+  if (constraints.immuable_edges.is_immuable(vertices, modifier) ||
+      does_collapse_remove_immuable_edge(modifiable, edge, vertices, constraints.immuable_edges)) {
     return 0;
   }
   const double length = solid.edge_length(vertices);

@@ -4,6 +4,7 @@
 // vertices; for a border edge they also replace the two border facets through the edge by two
 // facets through the segment joining the ring's ends.
 #include <absl/container/fixed_array.h>
+#include <absl/container/inlined_vector.h>
 #include <absl/types/span.h>
 
 #include <algorithm>
@@ -100,6 +101,71 @@ bool does_border_keep_its_shape(const TetrahedralSolid<3>& solid,
          point_triangle_distance(apex_point, Triangle<3>{e0, e1, last}) <= BORDER_TOLERANCE;
 }
 
+// Whether a split-collapse of the edge `vertices` into `apex` would take an immuable edge away.
+// It deletes the shell tetrahedra holding the apex (the split cuts each in two halves, which
+// then collapse onto the apex) and keeps the other shell tetrahedra, cut in two and fanned from
+// the apex: those keep their own edges and add (apex, e0), (apex, e1) and (apex, x) for each of
+// their ring vertices x. An edge of a deleted tetrahedron lives on only if a tetrahedron outside
+// the deleted ones holds it or the fan adds it. (A swap needs no such test: its fan holds every
+// edge of the shell but the swapped one.) `predicted_shell` is the prediction's list of removed
+// tetrahedra, which is empty for a ring of two vertices: the shell is then walked here.
+bool does_split_collapse_remove_immuable_edge(
+    const ModifiableObject<TetrahedralSolid<3>>& modifiable, const PolyhedronFacetEdge& edge,
+    const std::array<index_t, 2>& vertices, index_t apex, absl::Span<const index_t> predicted_shell,
+    const ImmuableEdges& immuable_edges) {
+  if (immuable_edges.empty()) {
+    return false;
+  }
+  const TetrahedralSolid<3>& solid = modifiable.mesh();
+  const VerticesModifier& modifier = modifiable.modifier();
+  PolyhedraAroundEdge walked_shell;
+  if (predicted_shell.empty()) {
+    walked_shell = solid.polyhedra_around_edge(edge);
+  }
+  const absl::Span<const index_t> shell =
+      predicted_shell.empty() ? absl::Span<const index_t>(walked_shell) : predicted_shell;
+  absl::InlinedVector<index_t, 4> deleted;
+  for (const index_t tetrahedron : shell) {
+    if (solid.vertex_in_polyhedron(tetrahedron, apex)) {
+      deleted.push_back(tetrahedron);
+    }
+  }
+  const auto is_kept_in_shell = [&](index_t tetrahedron) {
+    return std::find(deleted.begin(), deleted.end(), tetrahedron) == deleted.end();
+  };
+  const bool keeps_a_shell_tetrahedron = deleted.size() < shell.size();
+  const auto is_ring_vertex_kept = [&](index_t ring_vertex) {
+    return std::any_of(shell.begin(), shell.end(), [&](index_t tetrahedron) {
+      return is_kept_in_shell(tetrahedron) && solid.vertex_in_polyhedron(tetrahedron, ring_vertex);
+    });
+  };
+  const auto vanishes = [&](const std::array<index_t, 2>& tested) {
+    return immuable_edges.is_immuable(tested, modifier) &&
+           !internal::is_edge_held_outside(solid, tested, deleted);
+  };
+  for (const index_t tetrahedron : deleted) {
+    index_t ring_vertex = NO_ID;
+    for (const index_t vertex : solid.polyhedron_vertices(tetrahedron)) {
+      if (vertex != vertices[0] && vertex != vertices[1] && vertex != apex) {
+        ring_vertex = vertex;
+      }
+    }
+    if (ring_vertex == NO_ID) {
+      continue;
+    }
+    for (const index_t edge_vertex : vertices) {
+      if (vanishes({edge_vertex, ring_vertex}) ||
+          (!keeps_a_shell_tetrahedron && vanishes({edge_vertex, apex}))) {
+        return true;
+      }
+    }
+    if (!is_ring_vertex_kept(ring_vertex) && vanishes({apex, ring_vertex})) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The edge ring test of a swap or split-collapse of `edge` towards `apex`, on the predicted
 // ring and shell. May rotate `ring` to start at the apex.
 AllowedByConstraints edge_ring_test(const ModifiableObject<TetrahedralSolid<3>>& modifiable,
@@ -129,7 +195,10 @@ AllowedByConstraints edge_ring_test(const ModifiableObject<TetrahedralSolid<3>>&
   const bool apex_fixed = internal::is_apex_fixed(modifiable, apex, tshape_vertex, constraints);
 
   const std::array<index_t, 2> vertices = solid.polyhedron_facet_edge_vertices(edge);
-  bool blocked = constraints.immuable_edges.is_immuable(vertices, modifier);
+  bool blocked = constraints.immuable_edges.is_immuable(vertices, modifier) ||
+                 (operation == RingOperation::split_collapse &&
+                  does_split_collapse_remove_immuable_edge(modifiable, edge, vertices, apex, shell,
+                                                           constraints.immuable_edges));
 
   if (!closed) {
     const std::array<index_t, 2> ends = open_ring_ends(solid, ring, shell);

@@ -1,6 +1,10 @@
 // Pieces shared by the constraint predicates. Private to the library.
 #pragma once
 
+#include <absl/types/span.h>
+
+#include <algorithm>
+#include <array>
 #include <optional>
 
 #include "talvo/basic/common.h"
@@ -35,6 +39,19 @@ inline bool is_apex_fixed(const ModifiableObject<TetrahedralSolid<3>>& modifiabl
     default:
       return false;
   }
+}
+
+// Whether a tetrahedron other than the `removed` ones holds the edge, so that the edge outlives
+// an operation deleting them. The removed tetrahedra are a shell or part of one: a linear scan.
+inline bool is_edge_held_outside(const TetrahedralSolid<3>& solid,
+                                 const std::array<index_t, 2>& edge,
+                                 absl::Span<const index_t> removed) {
+  for (const index_t tetrahedron : solid.polyhedra_around_edge(edge)) {
+    if (std::find(removed.begin(), removed.end(), tetrahedron) == removed.end()) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace internal

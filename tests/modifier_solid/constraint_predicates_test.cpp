@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -129,6 +130,59 @@ TEST(CollapseEdgeAllowedByConstraints, EachConstraintRefusesItsDirection) {
     Constraints constraints;
     c.constrain(constraints);
     EXPECT_EQ(allowed_collapse_edge_by_constraints(star.modifiable(), edge, constraints),
+              c.expected);
+  }
+}
+
+// edge_star(4) with a cap tetrahedron (0, 3, 2, 6) glued under its facet (0, 2, 3), seen from
+// above (6 = (0.8, 0.8, -0.8) lies below, between r0 and r1):
+//
+//            3 = r1
+//          /   \  6            collapsing 0-1 deletes the four star tetrahedra. A ring edge such
+//   4 = r2 -- (0,1) -- 2 = r0  as 3-4 is held by its star tetrahedron only (its facets (0, 3, 4)
+//          \   /               and (1, 3, 4) lie on the border) and goes with it; the cap keeps
+//            5 = r3            2-3 and, through 0-2 and 0-3, the merged vertex's edges to 2 and
+//                              3; nothing keeps the edges from 0 or 1 to 4 and 5.
+TEST(CollapseEdgeAllowedByConstraints, ImmuableEdgesTheShellTakesAlongRefuseBothDirections) {
+  ConstrainedSolid capped{test::make_solid(
+      {{0, 0, -1}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, {0.8, 0.8, -0.8}},
+      {{0, 1, 2, 3}, {0, 1, 3, 4}, {0, 1, 4, 5}, {0, 1, 5, 2}, {0, 3, 2, 6}})};
+  const PolyhedronFacetEdge edge = capped.edge(0, 1);
+  const std::uint32_t both = COLLAPSE_E0_ONTO_E1_ALLOWED | COLLAPSE_E1_ONTO_E0_ALLOWED;
+  const std::vector<CollapseCase> cases{
+      {"no immuable edge", [](Constraints&) {}, both},
+      {"ring edge held by the shell only",
+       [](Constraints& c) {
+         c.immuable_edges.add({4, 3});
+       },
+       0},
+      {"ring edge held by the cap",
+       [](Constraints& c) {
+         c.immuable_edges.add({2, 3});
+       },
+       both},
+      {"edge to a ring vertex no other tetrahedron reaches",
+       [](Constraints& c) {
+         c.immuable_edges.add({1, 4});
+       },
+       0},
+      // 1-2 becomes the merged vertex's edge to 2, which the cap holds through 0-2.
+      {"edge to a ring vertex the cap reaches",
+       [](Constraints& c) {
+         c.immuable_edges.add({1, 2});
+       },
+       both},
+      {"edge off the shell",
+       [](Constraints& c) {
+         c.immuable_edges.add({6, 3});
+       },
+       both},
+  };
+  for (const CollapseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Constraints constraints;
+    c.constrain(constraints);
+    EXPECT_EQ(allowed_collapse_edge_by_constraints(capped.modifiable(), edge, constraints),
               c.expected);
   }
 }
@@ -496,6 +550,58 @@ TEST(EdgeRingAllowedByConstraints, SplitCollapseAcceptsARingOfTwo) {
     EXPECT_TRUE(allowed_split_collapse_edge_by_constraints(single.modifiable(), edge, 2,
                                                            std::nullopt, constraints)
                     .is_allowed());
+  }
+}
+
+//          3                 border_fan(3, 1.5 pi) seen from above: the open ring 2-3-4-5 around
+//          |                 the border edge 0-1, split-collapsed into the apex 4. The tetrahedra
+//   4 --- (0,1) --- 2        (0, 1, 3, 4) and (0, 1, 4, 5) that hold the apex go; (0, 1, 2, 3) is
+//          |                 cut in two and fanned from the apex, which keeps its edges and adds
+//          5                 4-0, 4-1 and 4-3. Only the two deleted tetrahedra held 0-5, 1-5 and
+//                            4-5: an immuable one of them refuses the split-collapse. A swap keeps
+// every edge of the shell but 0-1, so it stays allowed. A closed ring keeps every edge (the edges
+// to the apex join a remaining ring vertex); a single tetrahedron keeps none.
+TEST(EdgeRingAllowedByConstraints, SplitCollapseRefusesToTakeAnImmuableShellEdgeAlong) {
+  struct Case {
+    std::string name;
+    std::function<std::unique_ptr<test::SolidWithBuilder>()> mesh;
+    index_t apex;
+    std::optional<std::array<index_t, 2>> immuable;
+    bool allowed;
+  };
+  const auto open_fan = [] { return test::border_fan(3, 1.5 * PI); };
+  const auto closed_star = [] { return test::edge_star(3); };
+  const auto single = [] { return test::border_fan(1, PI); };
+  const std::vector<Case> cases{
+      {"open ring, no immuable edge", open_fan, 4, std::nullopt, true},
+      {"open ring, e0 to the ring end next to the apex", open_fan, 4, {{0, 5}}, false},
+      {"open ring, e1 to the ring end next to the apex", open_fan, 4, {{5, 1}}, false},
+      {"open ring, apex to the ring end", open_fan, 4, {{4, 5}}, false},
+      {"open ring, e0 to the other ring neighbour", open_fan, 4, {{0, 3}}, true},
+      {"open ring, apex to the other ring neighbour", open_fan, 4, {{3, 4}}, true},
+      {"open ring, e0 to the apex", open_fan, 4, {{0, 4}}, true},
+      {"open ring, edge off the deleted tetrahedra", open_fan, 4, {{2, 3}}, true},
+      {"open ring, apex at the ring end", open_fan, 5, {{0, 4}}, true},
+      {"closed ring", closed_star, 2, {{0, 3}}, true},
+      {"closed ring, apex to a ring vertex", closed_star, 2, {{2, 4}}, true},
+      {"single tetrahedron, e0 to the apex", single, 2, {{0, 2}}, false},
+      {"single tetrahedron, ring edge", single, 2, {{2, 3}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConstrainedSolid mesh{c.mesh()};
+    const PolyhedronFacetEdge edge = mesh.edge(0, 1);
+    Constraints constraints;
+    if (c.immuable) constraints.immuable_edges.add(*c.immuable);
+    const AllowedByConstraints allowed = allowed_split_collapse_edge_by_constraints(
+        mesh.modifiable(), edge, c.apex, std::nullopt, constraints);
+    EXPECT_EQ(allowed.status, (c.allowed ? AllowedByConstraints::OPERATION_ALLOWED : 0u) |
+                                  AllowedByConstraints::APEX_FREE);
+    EXPECT_THAT(allowed.blocking_vertices, IsEmpty());
+    if (mesh.solid().polyhedra_around_edge(edge).size() >= 2) {
+      EXPECT_TRUE(is_swap_edge_allowed_by_constraints(mesh.modifiable(), edge, c.apex, std::nullopt,
+                                                      constraints));
+    }
   }
 }
 

@@ -59,10 +59,13 @@ TALVOCOMMON_MODIFIER_SOLID_EXPORT bool is_move_point_allowed_by_constraints(
     const TetrahedralSolidConstraintModifier::Constraints& constraints);
 
 // Which of the edge's two collapse directions the constraints allow (bits above): none for an
-// immuable edge; a direction is refused when the disappearing vertex is immuable, when moving it
-// onto the other would create a forbidden edge or facet, or when it lies on the border and the
-// rule is `fixed`, or `planar` while the other vertex lies off one of its border facets' planes
-// (by more than 1e-6; edges of length at most 1e-6 are not tested).
+// immuable edge, nor when deleting the edge's shell would make another immuable edge disappear
+// (an edge that no tetrahedron off the shell holds; the edges from e0 and e1 to a ring vertex x
+// merge, so (e_i, x) lives on while either of them does); a direction is refused when the
+// disappearing vertex is immuable, when moving it onto the other would create a forbidden edge or
+// facet, or when it lies on the border and the rule is `fixed`, or `planar` while the other
+// vertex lies off one of its border facets' planes (by more than 1e-6; edges of length at most
+// 1e-6 are not tested).
 // Throws TalvoCommonModifierSolidException "[is_vertex_border_planar] Should have found two
 // facets." (type 1, data: the vertex's point) when a border vertex tested for planarity has fewer
 // than two border facets.
@@ -84,10 +87,12 @@ TALVOCOMMON_MODIFIER_SOLID_EXPORT bool is_swap_edge_allowed_by_constraints(
 
 // The constraint side of a split-collapse of the edge into `apex`: the same ring tests as the
 // swap (a ring of 2 vertices is accepted for a border edge), the vertices that block it, and
-// whether the apex may move. Under the `planar` rule a border apex is held in place unless it
-// is the vertex of `tshape` (a flat tetrahedron may always be flattened away), and a border edge
-// is only split-collapsed into an apex lying on one of its two border facets: the final vertex
-// stands at the apex and becomes part of the border.
+// whether the apex may move. It is also refused when an immuable edge would disappear with the
+// shell tetrahedra holding the apex, which the operation deletes: an edge of theirs that no other
+// tetrahedron holds and that the fan from the apex does not create again. Under the `planar` rule
+// a border apex is held in place unless it is the vertex of `tshape` (a flat tetrahedron may
+// always be flattened away), and a border edge is only split-collapsed into an apex lying on one
+// of its two border facets: the final vertex stands at the apex and becomes part of the border.
 // REQUIRES (the caller's part): when the apex is moved to a point, for a border edge that point
 // lies on the edge's border facets.
 TALVOCOMMON_MODIFIER_SOLID_EXPORT AllowedByConstraints allowed_split_collapse_edge_by_constraints(
