@@ -4,6 +4,10 @@
 // Triangulation_data_structure_3 insert_in_cell / insert_in_facet / insert_in_edge on the same
 // mesh and the same elements.
 //
+// Every split runs on the mesh as TetGen numbers it and, suffixed "/morton_order", on the same
+// mesh renumbered along a Morton curve (morton_renumbering), CGAL's included: the storage order
+// decides the cache misses.
+//
 // Targets are drawn once with a fixed seed from the unmodified mesh so that every library
 // splits the same elements at the same points (element centroids). Each target's shell (the
 // tetrahedron, the two tetrahedra of the facet, the tetrahedra around the edge) is disjoint from
@@ -23,6 +27,7 @@
 
 #include "talvo/basic/tetrahedron_conventions.h"
 #include "talvo/mesh/mesh_io.h"
+#include "talvo/mesh/spatial_order.h"
 #include "talvo/mesh/tetrahedral_solid.h"
 #include "talvo/mesh/tetrahedral_solid_builder.h"
 #include "talvo/modifier_solid/tetrahedral_solid_modifier.h"
@@ -50,14 +55,27 @@ const TetrahedralMeshArrays& mesh_arrays(const std::string& name) {
   return *arrays;
 }
 
+// The storage order of a benchmark mesh.
+enum class Order { input, morton };
+
 struct Mesh {
-  explicit Mesh(const std::string& name, bool stores) {
+  explicit Mesh(const std::string& name, bool stores, Order order = Order::input) {
     build_tetrahedral_solid(mesh_arrays(name), solid);
+    if (order == Order::morton) {
+      builder.renumber(morton_renumbering(solid));
+    }
     if (stores) {
       solid.enable_facets();
       solid.enable_edges();
     }
   }
+  // Storage for a pass that adds these many vertices and tetrahedra: the timed loop then pays
+  // neither reallocations nor first-touch page faults.
+  void reserve_for(std::size_t new_vertices, std::size_t new_tetrahedra) {
+    builder.reserve(static_cast<index_t>(solid.nb_vertices() + new_vertices),
+                    static_cast<index_t>(solid.nb_polyhedra() + new_tetrahedra));
+  }
+
   TetrahedralSolid<3> solid;
   TetrahedralSolidBuilder<3> builder{solid};
 };
@@ -70,6 +88,8 @@ struct Targets {
   std::vector<Point<3>> tetrahedron_points;
   std::vector<Point<3>> facet_points;
   std::vector<Point<3>> edge_points;
+  // Tetrahedra around all the target edges: each is split in two.
+  std::size_t edge_shell_tetrahedra{0};
 };
 
 Point<3> centroid(const TetrahedralSolid<3>& solid, absl::Span<const index_t> vertices) {
@@ -113,7 +133,9 @@ Targets draw_targets(const std::string& name) {
   for (const index_t t : order) {
     const PolyhedronFacetEdge edge{{t, static_cast<local_index_t>(rng() % 4)},
                                    static_cast<local_index_t>(rng() % 3)};
-    if (take(solid.polyhedra_around_edge(edge))) {
+    const PolyhedraAroundEdge shell = solid.polyhedra_around_edge(edge);
+    if (take(shell)) {
+      targets.edge_shell_tetrahedra += shell.size();
       targets.edges.push_back(edge);
       targets.edge_points.push_back(centroid(solid, solid.polyhedron_facet_edge_vertices(edge)));
     }
@@ -121,14 +143,29 @@ Targets draw_targets(const std::string& name) {
   return targets;
 }
 
-const Targets& cube_targets() {
-  static const Targets targets = draw_targets("cube_1e5");
+// The same targets in a renumbered mesh: local indices and points stay, polyhedra move.
+Targets renumbered(Targets targets, const std::vector<index_t>& polyhedron_of) {
+  for (index_t& t : targets.tetrahedra) t = polyhedron_of[t];
+  for (PolyhedronFacet& facet : targets.facets) facet.polyhedron_id = polyhedron_of[facet.polyhedron_id];
+  for (PolyhedronFacetEdge& edge : targets.edges) {
+    edge.polyhedron_facet.polyhedron_id = polyhedron_of[edge.polyhedron_facet.polyhedron_id];
+  }
   return targets;
 }
 
-void BM_SplitTetrahedron(benchmark::State& state, bool stores) {
-  const Targets& targets = cube_targets();
-  Mesh mesh{"cube_1e5", stores};
+const Targets& cube_targets(Order order = Order::input) {
+  static const Targets targets = draw_targets("cube_1e5");
+  static const Targets morton_targets = [] {
+    const Mesh mesh{"cube_1e5", false};
+    return renumbered(targets, morton_renumbering(mesh.solid).polyhedra);
+  }();
+  return order == Order::input ? targets : morton_targets;
+}
+
+void BM_SplitTetrahedron(benchmark::State& state, bool stores, Order order) {
+  const Targets& targets = cube_targets(order);
+  Mesh mesh{"cube_1e5", stores, order};
+  mesh.reserve_for(targets.tetrahedra.size(), 4 * targets.tetrahedra.size());
   TetrahedralSolidModifier modifier{mesh.solid, mesh.builder};
   std::size_t next = 0;
   for (auto _ : state) {
@@ -138,9 +175,10 @@ void BM_SplitTetrahedron(benchmark::State& state, bool stores) {
   }
 }
 
-void BM_SplitFacet(benchmark::State& state, bool stores) {
-  const Targets& targets = cube_targets();
-  Mesh mesh{"cube_1e5", stores};
+void BM_SplitFacet(benchmark::State& state, bool stores, Order order) {
+  const Targets& targets = cube_targets(order);
+  Mesh mesh{"cube_1e5", stores, order};
+  mesh.reserve_for(targets.facets.size(), 6 * targets.facets.size());
   TetrahedralSolidModifier modifier{mesh.solid, mesh.builder};
   std::size_t next = 0;
   for (auto _ : state) {
@@ -149,9 +187,10 @@ void BM_SplitFacet(benchmark::State& state, bool stores) {
   }
 }
 
-void BM_SplitEdge(benchmark::State& state, bool stores) {
-  const Targets& targets = cube_targets();
-  Mesh mesh{"cube_1e5", stores};
+void BM_SplitEdge(benchmark::State& state, bool stores, Order order) {
+  const Targets& targets = cube_targets(order);
+  Mesh mesh{"cube_1e5", stores, order};
+  mesh.reserve_for(targets.edges.size(), 2 * targets.edge_shell_tetrahedra);
   TetrahedralSolidModifier modifier{mesh.solid, mesh.builder};
   std::size_t next = 0;
   for (auto _ : state) {
@@ -214,8 +253,8 @@ using Tds = CGAL::Triangulation_data_structure_3<CGAL::Triangulation_vertex_base
 // The same mesh as a closed CGAL TDS: every border facet gets an infinite cell on its outer
 // side, which is what the TDS operations need to walk around border facets and edges.
 struct CgalMesh {
-  explicit CgalMesh(const std::string& name) {
-    const Mesh mesh{name, false};
+  CgalMesh(const std::string& name, Order order) {
+    const Mesh mesh{name, false, order};
     const TetrahedralSolid<3>& solid = mesh.solid;
     tds.set_dimension(3);
     std::vector<Tds::Vertex_handle> vertices;
@@ -277,9 +316,9 @@ Kernel::Point_3 cgal_point(const Point<3>& p) {
   return Kernel::Point_3{p.value(0), p.value(1), p.value(2)};
 }
 
-void BM_CgalInsertInCell(benchmark::State& state) {
-  const Targets& targets = cube_targets();
-  CgalMesh mesh{"cube_1e5"};
+void BM_CgalInsertInCell(benchmark::State& state, Order order) {
+  const Targets& targets = cube_targets(order);
+  CgalMesh mesh{"cube_1e5", order};
   if (!mesh.valid) {
     state.SkipWithError("the CGAL TDS built from the mesh is not valid");
     return;
@@ -292,9 +331,9 @@ void BM_CgalInsertInCell(benchmark::State& state) {
   }
 }
 
-void BM_CgalInsertInFacet(benchmark::State& state) {
-  const Targets& targets = cube_targets();
-  CgalMesh mesh{"cube_1e5"};
+void BM_CgalInsertInFacet(benchmark::State& state, Order order) {
+  const Targets& targets = cube_targets(order);
+  CgalMesh mesh{"cube_1e5", order};
   if (!mesh.valid) {
     state.SkipWithError("the CGAL TDS built from the mesh is not valid");
     return;
@@ -308,9 +347,9 @@ void BM_CgalInsertInFacet(benchmark::State& state) {
   }
 }
 
-void BM_CgalInsertInEdge(benchmark::State& state) {
-  const Targets& targets = cube_targets();
-  CgalMesh mesh{"cube_1e5"};
+void BM_CgalInsertInEdge(benchmark::State& state, Order order) {
+  const Targets& targets = cube_targets(order);
+  CgalMesh mesh{"cube_1e5", order};
   if (!mesh.valid) {
     state.SkipWithError("the CGAL TDS built from the mesh is not valid");
     return;
@@ -326,15 +365,15 @@ void BM_CgalInsertInEdge(benchmark::State& state) {
   }
 }
 
-void register_cgal_benchmarks() {
-  const Targets& targets = cube_targets();
-  benchmark::RegisterBenchmark("CGAL_insert_in_cell", BM_CgalInsertInCell)
+void register_cgal_benchmarks(Order order, const std::string& suffix) {
+  const Targets& targets = cube_targets(order);
+  benchmark::RegisterBenchmark(("CGAL_insert_in_cell" + suffix).c_str(), BM_CgalInsertInCell, order)
       ->Iterations(static_cast<benchmark::IterationCount>(targets.tetrahedra.size()))
       ->Unit(benchmark::kNanosecond);
-  benchmark::RegisterBenchmark("CGAL_insert_in_facet", BM_CgalInsertInFacet)
+  benchmark::RegisterBenchmark(("CGAL_insert_in_facet" + suffix).c_str(), BM_CgalInsertInFacet, order)
       ->Iterations(static_cast<benchmark::IterationCount>(targets.facets.size()))
       ->Unit(benchmark::kNanosecond);
-  benchmark::RegisterBenchmark("CGAL_insert_in_edge", BM_CgalInsertInEdge)
+  benchmark::RegisterBenchmark(("CGAL_insert_in_edge" + suffix).c_str(), BM_CgalInsertInEdge, order)
       ->Iterations(static_cast<benchmark::IterationCount>(targets.edges.size()))
       ->Unit(benchmark::kNanosecond);
 }
@@ -342,25 +381,30 @@ void register_cgal_benchmarks() {
 }  // namespace
 #else
 namespace {
-void register_cgal_benchmarks() {}
+void register_cgal_benchmarks(Order, const std::string&) {}
 }  // namespace
 #endif
 
 int main(int argc, char** argv) {
-  const Targets& targets = cube_targets();
-  for (const bool stores : {false, true}) {
-    const std::string suffix = stores ? "/stores_enabled" : "/stores_disabled";
-    benchmark::RegisterBenchmark(("split_tetrahedron" + suffix).c_str(), BM_SplitTetrahedron, stores)
-        ->Iterations(static_cast<benchmark::IterationCount>(targets.tetrahedra.size()))
-        ->Unit(benchmark::kNanosecond);
-    benchmark::RegisterBenchmark(("split_facet" + suffix).c_str(), BM_SplitFacet, stores)
-        ->Iterations(static_cast<benchmark::IterationCount>(targets.facets.size()))
-        ->Unit(benchmark::kNanosecond);
-    benchmark::RegisterBenchmark(("split_edge" + suffix).c_str(), BM_SplitEdge, stores)
-        ->Iterations(static_cast<benchmark::IterationCount>(targets.edges.size()))
-        ->Unit(benchmark::kNanosecond);
+  for (const Order order : {Order::input, Order::morton}) {
+    const Targets& targets = cube_targets(order);
+    const std::string order_suffix = order == Order::input ? "" : "/morton_order";
+    for (const bool stores : {false, true}) {
+      const std::string suffix =
+          (stores ? "/stores_enabled" : "/stores_disabled") + order_suffix;
+      benchmark::RegisterBenchmark(("split_tetrahedron" + suffix).c_str(), BM_SplitTetrahedron,
+                                   stores, order)
+          ->Iterations(static_cast<benchmark::IterationCount>(targets.tetrahedra.size()))
+          ->Unit(benchmark::kNanosecond);
+      benchmark::RegisterBenchmark(("split_facet" + suffix).c_str(), BM_SplitFacet, stores, order)
+          ->Iterations(static_cast<benchmark::IterationCount>(targets.facets.size()))
+          ->Unit(benchmark::kNanosecond);
+      benchmark::RegisterBenchmark(("split_edge" + suffix).c_str(), BM_SplitEdge, stores, order)
+          ->Iterations(static_cast<benchmark::IterationCount>(targets.edges.size()))
+          ->Unit(benchmark::kNanosecond);
+    }
+    register_cgal_benchmarks(order, order_suffix);
   }
-  register_cgal_benchmarks();
   for (const char* name : {"cube_1e4", "cube_1e5"}) {
     for (const bool stores : {false, true}) {
       benchmark::RegisterBenchmark(

@@ -4,7 +4,9 @@
 // failures as text and depends on no test framework.
 //
 // Invariants checked after every applied operation:
-// - check_solid_consistency over the active tetrahedra;
+// - check_solid_consistency over the active tetrahedra, and around every vertex and edge of the
+//   tetrahedra the operation created, reshaped or removed, the walks of the mesh still reach
+//   every active tetrahedron holding it (no vertex or edge pinched between two regions);
 // - what the operation created is what its prediction (tetrahedra_after_*) said: the multiset of
 //   new or reshaped active tetrahedra, compared by the exact coordinates of their corners;
 // - the volume does not change (within round-off) unless the operation moves the border;
@@ -12,6 +14,7 @@
 //   tetrahedron present at the last clean resolves, through updated_tetrahedron, to active
 //   tetrahedra or to tetrahedra that an operation removed without a successor (swaps, collapses
 //   and adjacency removals record none);
+// - with the facet store, a stored facet reads active exactly when an active tetrahedron has it;
 // - under constraints: immuable vertices keep their place, immuable edges stay, and no created
 //   tetrahedron has a forbidden edge or facet; under the `fixed` border rule nothing moves the
 //   border (the volume holds for every operation).

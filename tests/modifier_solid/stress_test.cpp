@@ -4,8 +4,9 @@
 // found that still fails, ready to paste into a regression test below.
 //
 // Soak mode: TALVO_SOAK_OPERATIONS=N runs the same harness over rotating meshes, configurations
-// and fresh seeds until N operations were attempted, and prints the counts, the time and the
-// failures (StressSoak.RunsTheRequestedNumberOfOperations; skipped when the variable is unset).
+// and fresh seeds (from TALVO_SOAK_FIRST_SEED, default 1000) until N operations were attempted,
+// and prints the counts, the time and the failures (StressSoak.RunsTheRequestedNumberOfOperations;
+// skipped when the variable is unset).
 // TALVO_STRESS_VERBOSE=1 prints the per-kind counts of every seed.
 #include <chrono>
 #include <cstdlib>
@@ -60,15 +61,17 @@ SequenceMix mix_for(const StressConfig& config) {
   return config.stores ? stores_mix() : unconstrained_mix();
 }
 
-// Replays the sequence; on failure shrinks it and returns the report to print.
+// Replays the sequence; on failure shrinks it (with at most `max_replays` replays) and returns
+// the report to print.
 std::optional<std::string> run_and_report(const std::string& mesh_name, const StressConfig& config,
-                                          const Sequence& sequence, KindCounts& counts) {
+                                          const Sequence& sequence, KindCounts& counts,
+                                          std::size_t max_replays = 2000) {
   const TetrahedralMeshArrays& mesh = test_mesh(mesh_name);
   const std::optional<Failure> failure = replay(mesh, config, sequence, &counts);
   if (!failure) {
     return std::nullopt;
   }
-  const Sequence shortest = shrink(mesh, config, sequence);
+  const Sequence shortest = shrink(mesh, config, sequence, max_replays);
   const std::optional<Failure> short_failure = replay(mesh, config, shortest);
   return absl::StrCat("step ", failure->step, ": ", failure->message, "\nshortest sequence (",
                       shortest.size(), " operations) fails with: ",
@@ -102,19 +105,19 @@ StressConfig constrained(BorderConstraint rule, unsigned seed, bool stores = fal
 
 INSTANTIATE_TEST_SUITE_P(
     Seeds, StressTest,
-    ::testing::Values(StressCase{"cube_plain_1", "cube_1e3", plain(), 1, 1500},
-                      StressCase{"cube_plain_2", "cube_1e3", plain(), 2, 1500},
-                      StressCase{"lshape_plain_3", "lshape_1e3", plain(), 3, 1500},
-                      StressCase{"lshape_plain_4", "lshape_1e3", plain(), 4, 1500},
-                      StressCase{"cube_stores_5", "cube_1e3", with_stores(), 5, 1000},
-                      StressCase{"lshape_stores_6", "lshape_1e3", with_stores(), 6, 1000},
+    ::testing::Values(StressCase{"cube_plain_1", "cube_1e3", plain(), 1, 3000},
+                      StressCase{"cube_plain_2", "cube_1e3", plain(), 2, 3000},
+                      StressCase{"lshape_plain_3", "lshape_1e3", plain(), 3, 3000},
+                      StressCase{"lshape_plain_4", "lshape_1e3", plain(), 4, 3000},
+                      StressCase{"cube_stores_5", "cube_1e3", with_stores(), 5, 2000},
+                      StressCase{"lshape_stores_6", "lshape_1e3", with_stores(), 6, 2000},
                       StressCase{"cube_fixed_7", "cube_1e3",
-                                 constrained(BorderConstraint::fixed, 7), 7, 1000},
+                                 constrained(BorderConstraint::fixed, 7), 7, 2000},
                       StressCase{"lshape_planar_8", "lshape_1e3",
-                                 constrained(BorderConstraint::planar, 8), 8, 1000},
+                                 constrained(BorderConstraint::planar, 8), 8, 2000},
                       StressCase{"cube_free_9", "cube_1e3",
-                                 constrained(BorderConstraint::none, 9, true), 9, 1000},
-                      StressCase{"lshape_1e4_plain_10", "lshape_1e4", plain(), 10, 400}),
+                                 constrained(BorderConstraint::none, 9, true), 9, 2000},
+                      StressCase{"lshape_1e4_plain_10", "lshape_1e4", plain(), 10, 800}),
     [](const auto& info) { return std::string{info.param.name}; });
 
 // ---- Regressions: shortest failing sequences found by the seeds, the soak and the fuzzer ----
@@ -538,25 +541,19 @@ TEST(StressRegression, SwapOfABorderEdgeMustNotDuplicateTheEdgeAcrossTheGap) {
   });
 }
 
-// allowed_collapse_edge_by_constraints (constraint_predicates_collapse.cpp) protects the
-// collapsed edge itself, but a collapse also removes every edge that only tetrahedra of the
+// A collapse removes not only the collapsed edge but every edge that only tetrahedra of the
 // edge's shell hold: here the edge opposite the collapsed one in a corner tetrahedron whose two
-// facets through it lie on the border. The immuable edge (57 0) disappears. Reported; the fix
-// belongs to the constraint predicates.
+// facets through it lie on the border. The immuable edge (57 0) must not disappear.
 TEST(StressRegression, ConstrainedCollapseMustKeepImmuableEdgesOfItsShell) {
-  GTEST_SKIP() << "allowed_collapse_edge_by_constraints lets the shell take an immuable edge";
   expect_sequence_passes("cube_1e3", constrained(BorderConstraint::none, 14, true), {
       {OperationKind::constrained_collapse_edge, 3803694068u, 3343197798u, 3343842030u},
   });
 }
 
-// allowed_split_collapse_edge_by_constraints (constraint_predicates_edge_ring.cpp) tests the
-// edge and the new edges at the apex, not the edges the removed tetrahedra of the shell take
-// along: here the immuable edge (31 76) joins e0 to the ring vertex next to the apex, and only
-// the two tetrahedra holding the apex held it. Reported; the fix belongs to the constraint
-// predicates.
+// A split-collapse takes along the edges of the removed tetrahedra that hold the apex: here the
+// immuable edge (31 76) joins e0 to the ring vertex next to the apex, and only the two
+// tetrahedra holding the apex held it. It must not disappear.
 TEST(StressRegression, ConstrainedSplitCollapseMustKeepImmuableEdgesOfItsShell) {
-  GTEST_SKIP() << "allowed_split_collapse_edge_by_constraints lets the shell take an immuable edge";
   expect_sequence_passes("lshape_1e3", constrained(BorderConstraint::none, 1073, true), {
     {OperationKind::constrained_collapse_edge, 3452872884u, 2304490722u, 27524646u},
     {OperationKind::constrained_swap_facet, 859609201u, 2235999009u, 1577756901u},
@@ -585,6 +582,9 @@ TEST(StressSoak, RunsTheRequestedNumberOfOperations) {
     GTEST_SKIP() << "set TALVO_SOAK_OPERATIONS=N to run N operations";
   }
   const std::size_t target = std::strtoull(requested, nullptr, 10);
+  const char* first_seed = std::getenv("TALVO_SOAK_FIRST_SEED");
+  const unsigned first = first_seed ? static_cast<unsigned>(std::strtoul(first_seed, nullptr, 10))
+                                    : 1000;
   const std::array<StressCase, 6> rotation{
       StressCase{"cube", "cube_1e3", plain(), 0, 2000},
       StressCase{"lshape", "lshape_1e3", plain(), 0, 2000},
@@ -597,13 +597,14 @@ TEST(StressSoak, RunsTheRequestedNumberOfOperations) {
   KindCounts counts;
   std::size_t attempted = 0;
   std::size_t nb_failures = 0;
-  for (unsigned seed = 1000; attempted < target; ++seed) {
+  for (unsigned seed = first; attempted < target; ++seed) {
     StressCase c = rotation[seed % rotation.size()];
     c.config.constraint_seed = seed;
     std::mt19937 rng{seed};
     const Sequence sequence = generate_sequence(rng, mix_for(c.config), c.length);
     attempted += sequence.size();
-    if (const auto report = run_and_report(c.mesh, c.config, sequence, counts)) {
+    // A soak keeps going after a failure: a short shrink is enough to classify it.
+    if (const auto report = run_and_report(c.mesh, c.config, sequence, counts, 150)) {
       ++nb_failures;
       ADD_FAILURE() << c.name << " seed " << seed << ": " << *report;
     }

@@ -173,6 +173,17 @@ void AttributeManager::resize_storage(index_t nb_elements) {
   }
 }
 
+void AttributeManager::reserve(index_t nb_elements) {
+  std::shared_lock<std::shared_mutex> lock{mutex_};
+  if (nb_elements <= storage_size_) {
+    return;
+  }
+  storage_size_ = nb_elements;
+  for (const std::shared_ptr<AttributeBase>& attribute : attributes_) {
+    attribute->resize(storage_size_);
+  }
+}
+
 void AttributeManager::compact(const std::vector<index_t>& old_to_new) {
   index_t nb_kept = 0;
   for (const index_t kept : old_to_new) {

@@ -20,6 +20,7 @@ SolidEdges<3>::~SolidEdges() = default;
 
 std::optional<index_t> SolidEdges<3>::edge_from_vertices(
     const std::array<index_t, 2>& vertices) const {
+  ensure_lookup();
   const index_t edge = edge_of_.find(increasing(vertices));
   if (edge == NO_ID) {
     return std::nullopt;
@@ -29,6 +30,7 @@ std::optional<index_t> SolidEdges<3>::edge_from_vertices(
 
 index_t SolidEdges<3>::find_or_create_edge(const std::array<index_t, 2>& vertices) {
   const std::array<index_t, 2> key = increasing(vertices);
+  ensure_lookup();
   const auto [edge, inserted] = edge_of_.find_or_insert(key, nb_edges());
   if (inserted) {
     edge_vertices_.push_back(key);
@@ -37,13 +39,29 @@ index_t SolidEdges<3>::find_or_create_edge(const std::array<index_t, 2>& vertice
   return edge;
 }
 
+void SolidEdges<3>::reserve(std::size_t nb_elements) {
+  ensure_lookup();
+  edge_vertices_.reserve(nb_elements);
+  edge_of_.reserve(nb_elements);
+  attributes_.reserve(static_cast<index_t>(nb_elements));
+}
+
 void SolidEdges<3>::clear() {
   edge_vertices_.clear();
   edge_of_.clear();
+  lookup_stale_.store(false, std::memory_order_relaxed);
   attributes_.resize(0);
 }
 
-void SolidEdges<3>::rebuild_lookup() {
+void SolidEdges<3>::rebuild_stale_lookup() const {
+  const std::lock_guard<std::mutex> lock{lookup_mutex_};
+  if (lookup_stale_.load(std::memory_order_relaxed)) {
+    rebuild_lookup();
+    lookup_stale_.store(false, std::memory_order_release);
+  }
+}
+
+void SolidEdges<3>::rebuild_lookup() const {
   edge_of_.assign(edge_vertices_.size(),
                   [this](std::size_t edge) { return edge_vertices_[edge]; });
 }
@@ -53,14 +71,14 @@ void SolidEdges<3>::remap_vertices(const std::vector<index_t>& old_to_new) {
   for (std::array<index_t, 2>& vertices : edge_vertices_) {
     vertices = {old_to_new[vertices[0]], old_to_new[vertices[1]]};
   }
-  rebuild_lookup();
+  invalidate_lookup();
 }
 
 void SolidEdges<3>::permute_vertices(const std::vector<index_t>& old_to_new) {
   for (std::array<index_t, 2>& vertices : edge_vertices_) {
     vertices = increasing({old_to_new[vertices[0]], old_to_new[vertices[1]]});
   }
-  rebuild_lookup();
+  invalidate_lookup();
 }
 
 void SolidEdges<3>::compact(const std::vector<index_t>& old_to_new) {
@@ -72,7 +90,7 @@ void SolidEdges<3>::compact(const std::vector<index_t>& old_to_new) {
     }
   }
   edge_vertices_.resize(nb_kept);
-  rebuild_lookup();
+  invalidate_lookup();
   attributes_.compact(old_to_new);
 }
 
@@ -80,16 +98,17 @@ SolidEdgesBuilder<3>::SolidEdgesBuilder(SolidMesh<3>& solid) : solid_(solid) {}
 
 std::vector<index_t> SolidEdgesBuilder<3>::delete_isolated_edges() {
   SolidEdges<3>& edges = solid_.edges_;
+  edges.ensure_lookup();
   std::vector<bool> isolated(edges.nb_edges(), true);
-  for (const auto& polyhedron : solid_.polyhedra_) {
-    const std::array<index_t, 4>& vertices = polyhedron.vertices;
-    for (const std::array<local_index_t, 2>& edge : TETRAHEDRON_EDGE_VERTICES) {
-      const index_t found = edges.edge_of_.find(increasing({vertices[edge[0]], vertices[edge[1]]}));
-      if (found != NO_ID) {
-        isolated[found] = false;
-      }
-    }
-  }
+  const auto& polyhedra = solid_.polyhedra_;
+  edges.edge_of_.find_all(
+      6 * polyhedra.size(),
+      [&polyhedra](std::size_t i) {
+        const std::array<local_index_t, 2>& edge = TETRAHEDRON_EDGE_VERTICES[i % 6];
+        const std::array<index_t, 4>& vertices = polyhedra[i / 6].vertices;
+        return increasing({vertices[edge[0]], vertices[edge[1]]});
+      },
+      [&isolated](index_t edge) { isolated[edge] = false; });
   std::vector<index_t> old_to_new = detail::old_to_new_after_deletion(isolated, edges.nb_edges());
   edges.compact(old_to_new);
   return old_to_new;

@@ -31,6 +31,7 @@ std::optional<index_t> SolidFacets<3>::facet_from_vertices(
   if (vertices.size() != 3) {
     return std::nullopt;
   }
+  ensure_lookup();
   const index_t facet = facet_of_.find(internal::sorted_triple(vertices[0], vertices[1], vertices[2]));
   if (facet == NO_ID) {
     return std::nullopt;
@@ -39,6 +40,7 @@ std::optional<index_t> SolidFacets<3>::facet_from_vertices(
 }
 
 index_t SolidFacets<3>::find_or_create_facet(const std::array<index_t, 3>& vertices) {
+  ensure_lookup();
   const auto [facet, inserted] =
       facet_of_.find_or_insert(internal::sorted_triple(vertices), nb_facets());
   if (inserted) {
@@ -48,13 +50,29 @@ index_t SolidFacets<3>::find_or_create_facet(const std::array<index_t, 3>& verti
   return facet;
 }
 
+void SolidFacets<3>::reserve(std::size_t nb_elements) {
+  ensure_lookup();
+  facet_vertices_.reserve(nb_elements);
+  facet_of_.reserve(nb_elements);
+  attributes_.reserve(static_cast<index_t>(nb_elements));
+}
+
 void SolidFacets<3>::clear() {
   facet_vertices_.clear();
   facet_of_.clear();
+  lookup_stale_.store(false, std::memory_order_relaxed);
   attributes_.resize(0);
 }
 
-void SolidFacets<3>::rebuild_lookup() {
+void SolidFacets<3>::rebuild_stale_lookup() const {
+  const std::lock_guard<std::mutex> lock{lookup_mutex_};
+  if (lookup_stale_.load(std::memory_order_relaxed)) {
+    rebuild_lookup();
+    lookup_stale_.store(false, std::memory_order_release);
+  }
+}
+
+void SolidFacets<3>::rebuild_lookup() const {
   facet_of_.assign(facet_vertices_.size(), [this](std::size_t facet) {
     return internal::sorted_triple(facet_vertices_[facet]);
   });
@@ -67,7 +85,7 @@ void SolidFacets<3>::remap_vertices(const std::vector<index_t>& old_to_new) {
       vertex = old_to_new[vertex];
     }
   }
-  rebuild_lookup();
+  invalidate_lookup();
 }
 
 void SolidFacets<3>::permute_vertices(const std::vector<index_t>& old_to_new) {
@@ -76,7 +94,7 @@ void SolidFacets<3>::permute_vertices(const std::vector<index_t>& old_to_new) {
     vertices = rotated_smallest_first(
         {old_to_new[vertices[0]], old_to_new[vertices[1]], old_to_new[vertices[2]]});
   }
-  rebuild_lookup();
+  invalidate_lookup();
 }
 
 void SolidFacets<3>::compact(const std::vector<index_t>& old_to_new) {
@@ -88,7 +106,7 @@ void SolidFacets<3>::compact(const std::vector<index_t>& old_to_new) {
     }
   }
   facet_vertices_.resize(nb_kept);
-  rebuild_lookup();
+  invalidate_lookup();
   attributes_.compact(old_to_new);
 }
 
@@ -96,17 +114,13 @@ SolidFacetsBuilder<3>::SolidFacetsBuilder(SolidMesh<3>& solid) : solid_(solid) {
 
 std::vector<index_t> SolidFacetsBuilder<3>::delete_isolated_facets() {
   SolidFacets<3>& facets = solid_.facets_;
+  facets.ensure_lookup();
   std::vector<bool> isolated(facets.nb_facets(), true);
-  for (const auto& polyhedron : solid_.polyhedra_) {
-    const std::array<index_t, 4>& vertices = polyhedron.vertices;
-    for (const std::array<local_index_t, 3>& facet : TETRAHEDRON_FACET_VERTICES) {
-      const index_t found = facets.facet_of_.find(
-          internal::sorted_triple(vertices[facet[0]], vertices[facet[1]], vertices[facet[2]]));
-      if (found != NO_ID) {
-        isolated[found] = false;
-      }
-    }
-  }
+  const auto& polyhedra = solid_.polyhedra_;
+  facets.facet_of_.find_all(
+      4 * polyhedra.size(),
+      [&polyhedra](std::size_t i) { return internal::sorted_facet(polyhedra[i / 4].vertices, i % 4); },
+      [&isolated](index_t facet) { isolated[facet] = false; });
   std::vector<index_t> old_to_new = detail::old_to_new_after_deletion(isolated, facets.nb_facets());
   facets.compact(old_to_new);
   return old_to_new;

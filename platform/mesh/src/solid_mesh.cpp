@@ -137,8 +137,7 @@ void SolidMesh<3>::enable_facets() const {
   facets_enabled_ = true;
   facets_.clear();
   // About two polyhedra per facet in a closed mesh.
-  facets_.facet_vertices_.reserve(2 * static_cast<std::size_t>(nb_polyhedra()) + 16);
-  facets_.facet_of_.reserve(2 * static_cast<std::size_t>(nb_polyhedra()) + 16);
+  facets_.reserve(2 * static_cast<std::size_t>(nb_polyhedra()) + 16);
   for (index_t polyhedron = 0; polyhedron < nb_polyhedra(); ++polyhedron) {
     add_polyhedron_facets(polyhedron);
   }
@@ -152,8 +151,7 @@ void SolidMesh<3>::enable_edges() const {
   edges_.clear();
   // About one edge per polyhedron and one per vertex in a closed mesh.
   const std::size_t expected = static_cast<std::size_t>(nb_polyhedra()) + nb_vertices() + 16;
-  edges_.edge_vertices_.reserve(expected);
-  edges_.edge_of_.reserve(expected);
+  edges_.reserve(expected);
   for (index_t polyhedron = 0; polyhedron < nb_polyhedra(); ++polyhedron) {
     add_polyhedron_edges(polyhedron);
   }

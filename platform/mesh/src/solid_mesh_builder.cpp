@@ -29,6 +29,20 @@ index_t SolidMeshBuilder<3>::create_point(Point<3> point) {
   return vertex;
 }
 
+void SolidMeshBuilder<3>::reserve(index_t nb_vertices, index_t nb_polyhedra) {
+  solid_.vertex_associations_.reserve(nb_vertices);
+  solid_.polyhedra_.reserve(nb_polyhedra);
+  solid_.vertex_attribute_manager().reserve(nb_vertices);
+  solid_.polyhedron_attributes_.reserve(nb_polyhedra);
+  // The estimates of enable_facets and enable_edges for a closed mesh of that size.
+  if (solid_.facets_enabled_) {
+    solid_.facets_.reserve(2 * static_cast<std::size_t>(nb_polyhedra));
+  }
+  if (solid_.edges_enabled_) {
+    solid_.edges_.reserve(static_cast<std::size_t>(nb_polyhedra) + nb_vertices);
+  }
+}
+
 index_t SolidMeshBuilder<3>::create_polyhedron(const std::array<index_t, 4>& vertices) {
   const index_t polyhedron = solid_.nb_polyhedra();
   solid_.polyhedra_.push_back({vertices, {NO_ID, NO_ID, NO_ID, NO_ID}});
@@ -171,7 +185,8 @@ std::vector<index_t> SolidMeshBuilder<3>::delete_isolated_vertices() {
   for (index_t vertex = 0; vertex < solid_.nb_vertices(); ++vertex) {
     to_delete[vertex] = !used[vertex] && solid_.is_vertex_isolated(vertex);
   }
-  return delete_vertices(to_delete);
+  // Only vertices nothing uses are flagged: the usage check of delete_vertices would find nothing.
+  return delete_unused_vertices(to_delete);
 }
 
 namespace {

@@ -48,11 +48,15 @@ class MortonGrid {
   }
 
   std::uint64_t code(const Point<3>& point) const {
+    constexpr double LAST_CELL = static_cast<double>((std::uint64_t{1} << BITS_PER_AXIS) - 1);
     std::uint64_t code = 0;
     for (local_index_t axis = 0; axis < 3; ++axis) {
-      // Clamped: a barycenter may round a hair outside the box, and NaN coordinates land in cell 0.
-      const double cell = std::clamp((point.value(axis) - lower_[axis]) * scale_[axis], 0.,
-                                     static_cast<double>((std::uint64_t{1} << BITS_PER_AXIS) - 1));
+      double cell = (point.value(axis) - lower_[axis]) * scale_[axis];
+      // A barycenter may round a hair outside the box; a NaN coordinate lands in cell 0.
+      if (!(cell > 0.)) {
+        cell = 0.;
+      }
+      cell = std::min(cell, LAST_CELL);
       code |= spread_bits(static_cast<std::uint64_t>(cell)) << axis;
     }
     return code;

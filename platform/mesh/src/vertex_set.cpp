@@ -17,6 +17,10 @@ void VertexSetBuilder::check_vertices_deletion(const std::vector<bool>& /*to_del
 
 std::vector<index_t> VertexSetBuilder::delete_vertices(const std::vector<bool>& to_delete) {
   check_vertices_deletion(to_delete);
+  return delete_unused_vertices(to_delete);
+}
+
+std::vector<index_t> VertexSetBuilder::delete_unused_vertices(const std::vector<bool>& to_delete) {
   std::vector<index_t> old_to_new =
       detail::old_to_new_after_deletion(to_delete, vertex_set_.nb_vertices());
   update_vertices_deletion(old_to_new);

@@ -6,9 +6,12 @@
 // with its elements through `resize` and `compact`.
 //
 // Thread safety: a std::shared_mutex is taken inside the calls, exclusively to create or delete an
-// attribute and shared to look one up or to walk the list. It is never handed out, so a caller
-// cannot deadlock itself by holding it while calling the manager. Values are read and written
-// through the attribute objects without any lock.
+// attribute (or change its properties) and shared to look one up or to walk the list. It is never
+// handed out, so a caller cannot deadlock itself by holding it while calling the manager. Values
+// are read and written through the attribute objects without any lock. The hot paths of the mesh
+// operations take no lock at all: the property tests read counters kept under the exclusive
+// lock, and growth by one element touches the attributes only when their storage, which grows
+// geometrically ahead of the element count, is full.
 #pragma once
 
 #include <atomic>
@@ -95,6 +98,9 @@ class KESMAR_MESH_EXPORT AttributeManager {
     }
     nb_elements_ = nb_elements;
   }
+  // Grows every attribute's storage to hold `nb_elements` values without changing the element
+  // count: growing up to there later takes no lock and allocates nothing.
+  void reserve(index_t nb_elements);
   // Moves every kept value to its new index and drops the deleted ones.
   // REQUIRES: old_to_new.size() == nb_elements(); kept elements map to 0, 1, 2, ... in order,
   // deleted ones to NO_ID.

@@ -2,7 +2,7 @@
 //
 // Points live in a std::deque: appending a point keeps every earlier `const Point<D>&` valid.
 // Geometric elements (Segment, Triangle, Tetrahedron) and predictions hold such references, so
-// only a vertex deletion may invalidate them.
+// only a vertex deletion or a renumbering may invalidate them.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +21,8 @@ class CoordinateReferenceSystemManagersBuilder;
 template <index_t D>
 class CoordinateReferenceSystemManagers {
  public:
-  // REQUIRES: vertex < number of vertices. The reference stays valid until a vertex deletion.
+  // REQUIRES: vertex < number of vertices. The reference stays valid until a vertex deletion or
+  // a renumbering.
   const Point<D>& point(index_t vertex) const { return points_[vertex]; }
 
  protected:

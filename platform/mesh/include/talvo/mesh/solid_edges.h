@@ -9,6 +9,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -44,7 +46,19 @@ class KESMAR_MESH_EXPORT SolidEdges<3> {
   // Returns the edge joining these vertices, appending it when missing.
   index_t find_or_create_edge(const std::array<index_t, 2>& vertices);
   void clear();
-  void rebuild_lookup();
+  // Room for this many elements in all (arrays, lookup and attributes).
+  void reserve(std::size_t nb_elements);
+  void rebuild_lookup() const;
+  // Compactions and renumberings leave the lookup stale; the next lookup rebuilds it, once (a
+  // clean compacts and then renumbers). Const: that lookup may be a const query, so the rebuild
+  // is serialised and concurrent queries stay safe.
+  void ensure_lookup() const {
+    if (lookup_stale_.load(std::memory_order_acquire)) {
+      rebuild_stale_lookup();
+    }
+  }
+  void rebuild_stale_lookup() const;
+  void invalidate_lookup() { lookup_stale_.store(true, std::memory_order_relaxed); }
   void remap_vertices(const std::vector<index_t>& old_to_new);
   // REQUIRES: old_to_new is a permutation of the vertices.
   void permute_vertices(const std::vector<index_t>& old_to_new);
@@ -52,7 +66,9 @@ class KESMAR_MESH_EXPORT SolidEdges<3> {
 
   std::vector<std::array<index_t, 2>> edge_vertices_;
   // Increasing vertex pair -> edge.
-  detail::VertexTupleTable<2> edge_of_;
+  mutable detail::VertexTupleTable<2> edge_of_;
+  mutable std::atomic<bool> lookup_stale_{false};
+  mutable std::mutex lookup_mutex_;
   mutable AttributeManager attributes_;
 };
 

@@ -12,7 +12,8 @@
 //   compute_polyhedron_adjacencies calls;
 // - facets and edges are only appended (when the stores are enabled) until delete_isolated_*;
 // - delete_polyhedra keeps every vertex, facet and edge index.
-// Indices are invalidated only by the deletions, which return old-to-new vectors.
+// Indices are invalidated only by the deletions, which return old-to-new vectors, and by renumber,
+// which applies given ones.
 #pragma once
 
 #include <absl/types/span.h>
@@ -57,6 +58,11 @@ class KESMAR_MESH_EXPORT SolidMeshBuilder<3> : public VertexSetBuilder,
   // Appends an isolated vertex at `point` (vertex attributes grow with their defaults) and
   // returns its index. Earlier point references stay valid.
   index_t create_point(Point<3> point);
+  // Room for this many vertices and polyhedra in all, and for the facets and edges they bring to
+  // the enabled stores, so that growing the solid up to there reallocates nothing: a caller that
+  // knows how far a pass of operations grows the solid keeps allocations and first-touch page
+  // faults out of the pass. Changes no element and no index.
+  void reserve(index_t nb_vertices, index_t nb_polyhedra);
 
   // Writes `vertex` at the polyhedron vertex and associates `vertex` with it. The old vertex
   // loses its association if it pointed at this polyhedron vertex. The polyhedron's facets and

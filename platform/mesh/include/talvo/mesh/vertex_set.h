@@ -50,6 +50,9 @@ class KESMAR_MESH_EXPORT VertexSetBuilder {
 
   // Appends `count` vertices; their attributes get default values.
   void create_vertices(index_t count);
+  // delete_vertices without check_vertices_deletion, for callers that flagged only vertices
+  // nothing uses.
+  std::vector<index_t> delete_unused_vertices(const std::vector<bool>& to_delete);
 
   // Called before anything changes: throws if the owner cannot lose these vertices.
   virtual void check_vertices_deletion(const std::vector<bool>& to_delete) const;

@@ -95,27 +95,10 @@ class VertexTupleTable {
   // REQUIRES: the keys are distinct; key_of(i) returns a Key.
   template <typename KeyOf>
   void assign(std::size_t nb_keys, KeyOf&& key_of) {
-    const std::size_t capacity = capacity_for(nb_keys);
-    resize_empty(capacity);
+    resize_empty(capacity_for(nb_keys));
     memo_.fill(Slot{});
-    // A counting sort of the keys by the leading bits of their home slot, then insertion in that
-    // order: the slots are written front to back instead of at random.
-    constexpr int BUCKET_BITS = 16;
-    const int bucket_shift = capacity_bits() > BUCKET_BITS ? capacity_bits() - BUCKET_BITS : 0;
-    std::vector<index_t> bucket_begin((capacity >> bucket_shift) + 1, 0);
-    for (std::size_t i = 0; i < nb_keys; ++i) {
-      ++bucket_begin[(home(hash_of(key_of(i))) >> bucket_shift) + 1];
-    }
-    for (std::size_t b = 1; b < bucket_begin.size(); ++b) {
-      bucket_begin[b] += bucket_begin[b - 1];
-    }
-    std::vector<Slot> staged(nb_keys);
-    for (std::size_t i = 0; i < nb_keys; ++i) {
-      const Key key = key_of(i);
-      staged[bucket_begin[home(hash_of(key)) >> bucket_shift]++] =
-          Slot{key, static_cast<index_t>(i)};
-    }
-    for (const Slot& entry : staged) {
+    // Inserted in the order of their home slots: the slots are written front to back.
+    for (const Slot& entry : in_slot_order(nb_keys, key_of)) {
       std::size_t slot = home(hash_of(entry.key));
       while (slots_[slot].value != NO_ID) {
         slot = (slot + 1) & mask_;
@@ -123,6 +106,22 @@ class VertexTupleTable {
       slots_[slot] = entry;
     }
     size_ = nb_keys;
+  }
+
+  // Calls found(value) for every i < nb_queries whose key key_of(i) is in the table, in the order
+  // of the slots rather than of i: a table much larger than the caches is then read front to
+  // back instead of at random. REQUIRES: key_of(i) returns a Key.
+  template <typename KeyOf, typename Found>
+  void find_all(std::size_t nb_queries, KeyOf&& key_of, Found&& found) const {
+    if (size_ == 0) {
+      return;
+    }
+    for (const Slot& query : in_slot_order(nb_queries, key_of)) {
+      const index_t value = find(query.key);
+      if (value != NO_ID) {
+        found(value);
+      }
+    }
   }
 
   // Bytes held by the slots.
@@ -173,6 +172,28 @@ class VertexTupleTable {
   }
 
   int capacity_bits() const { return 64 - shift_; }
+
+  // {key_of(i), i} for i < nb_keys, sorted by the leading bits of their home slots (a counting
+  // sort: two passes over the keys).
+  template <typename KeyOf>
+  std::vector<Slot> in_slot_order(std::size_t nb_keys, KeyOf&& key_of) const {
+    constexpr int BUCKET_BITS = 16;
+    const int bucket_shift = capacity_bits() > BUCKET_BITS ? capacity_bits() - BUCKET_BITS : 0;
+    std::vector<index_t> bucket_begin((slots_.size() >> bucket_shift) + 1, 0);
+    for (std::size_t i = 0; i < nb_keys; ++i) {
+      ++bucket_begin[(home(hash_of(key_of(i))) >> bucket_shift) + 1];
+    }
+    for (std::size_t b = 1; b < bucket_begin.size(); ++b) {
+      bucket_begin[b] += bucket_begin[b - 1];
+    }
+    std::vector<Slot> sorted(nb_keys);
+    for (std::size_t i = 0; i < nb_keys; ++i) {
+      const Key key = key_of(i);
+      sorted[bucket_begin[home(hash_of(key)) >> bucket_shift]++] =
+          Slot{key, static_cast<index_t>(i)};
+    }
+    return sorted;
+  }
 
   void resize_empty(std::size_t capacity) {
     slots_.assign(capacity, Slot{});
