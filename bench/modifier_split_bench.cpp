@@ -6,7 +6,9 @@
 //
 // Every split runs on the mesh as TetGen numbers it and, suffixed "/morton_order", on the same
 // mesh renumbered along a Morton curve (morton_renumbering), CGAL's included: the storage order
-// decides the cache misses.
+// decides the cache misses. Each split pass first reserves the storage it grows into
+// (SolidMeshBuilder<3>::reserve), so that reallocations and first-touch page faults stay out of
+// the timed loop; CGAL's TDS offers no reservation and allocates its cells in blocks.
 //
 // Targets are drawn once with a fixed seed from the unmodified mesh so that every library
 // splits the same elements at the same points (element centroids). Each target's shell (the
