@@ -39,14 +39,16 @@ bool is_split_collapse_facet_valid(const TetrahedralSolid<3>& solid,
                                    const PolyhedronFacet& facet) {
   return are_split_collapse_tetrahedra_positive(
              tetrahedra_after_split_collapse_facet(solid, facet)) &&
-         !internal::split_collapse_facet_breaks_sphere(solid, facet);
+         !internal::split_collapse_facet_breaks_sphere(solid, facet) &&
+         !internal::are_facet_apexes_joined(solid, facet);
 }
 
 bool is_split_collapse_facet_valid(const TetrahedralSolid<3>& solid,
                                    const PolyhedronFacet& facet, const Point<3>& point) {
   return are_split_collapse_tetrahedra_positive(
              tetrahedra_after_split_collapse_facet(solid, facet, point)) &&
-         !internal::split_collapse_facet_breaks_sphere(solid, facet);
+         !internal::split_collapse_facet_breaks_sphere(solid, facet) &&
+         !internal::are_facet_apexes_joined(solid, facet);
 }
 
 bool is_split_split_collapse_valid(const TetrahedralSolid<3>& solid,

@@ -9,17 +9,6 @@
 namespace talvo {
 namespace {
 
-// Whether some current tetrahedron holds both vertices. The edge store only grows between two
-// cleans, so an edge found there may be left over from replaced tetrahedra: the walk decides.
-bool is_current_edge(const TetrahedralSolid<3>& solid, const std::array<index_t, 2>& vertices) {
-  if (solid.are_edges_enabled()) {
-    if (!solid.edges().edge_from_vertices(vertices)) {
-      return false;
-    }
-  }
-  return solid.polyhedron_around_edge(vertices).has_value();
-}
-
 // The edges a swap creates: the apex joined to every ring vertex it shares no facet of the
 // shell with (ring[2] .. ring[n-2] for a closed ring, one more next to the border gap of an open
 // ring when the gap touches the apex), and for an open ring whose gap does not touch the apex the
@@ -32,12 +21,12 @@ bool creates_existing_edge(const TetrahedralSolid<3>& solid, index_t apex,
   const std::size_t n = ring.size();
   for (std::size_t j = 1; j < n; ++j) {
     const bool shell_neighbour = (j == 1 && border_gap != 1) || (j == n - 1 && border_gap != 0);
-    if (!shell_neighbour && is_current_edge(solid, {apex, ring[j]})) {
+    if (!shell_neighbour && internal::is_current_edge(solid, {apex, ring[j]})) {
       return true;
     }
   }
   return border_gap >= 2 && border_gap < n &&
-         is_current_edge(solid, {ring[border_gap - 1], ring[border_gap]});
+         internal::is_current_edge(solid, {ring[border_gap - 1], ring[border_gap]});
 }
 
 // The border gap of a prediction's ring: the consecutive pair that no removed tetrahedron
@@ -80,7 +69,10 @@ bool is_swap_facet_valid(const TetrahedralSolid<3>& solid, const PolyhedronFacet
   if (solid.is_polyhedron_facet_on_border(facet)) {
     return false;
   }
-  return internal::are_all_positive(tetrahedra_after_swap_facet(solid, facet).tetrahedra);
+  if (!internal::are_all_positive(tetrahedra_after_swap_facet(solid, facet).tetrahedra)) {
+    return false;
+  }
+  return !internal::are_facet_apexes_joined(solid, facet);
 }
 
 SwapFacetValidity swap_facet_validity(const TetrahedralSolid<3>& solid,

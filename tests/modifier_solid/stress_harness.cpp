@@ -80,6 +80,29 @@ std::string check_mapping(const std::vector<index_t>& mapping, const std::vector
   return {};
 }
 
+// How much round-off the volume of this tetrahedron carries: its determinant multiplies
+// differences of coordinates, each rounded at the scale of the coordinates, by two edges, so the
+// error grows with the square of its longest edge whatever its volume (a sliver's volume can be
+// far below its round-off).
+double volume_roundoff_scale(const TetrahedronKey& key) {
+  double longest = 0;
+  double magnitude = 1;
+  for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      magnitude = std::max(magnitude, std::abs(key[3 * i + c]));
+    }
+    for (std::size_t j = i + 1; j < 4; ++j) {
+      double length2 = 0;
+      for (std::size_t c = 0; c < 3; ++c) {
+        const double d = key[3 * i + c] - key[3 * j + c];
+        length2 += d * d;
+      }
+      longest = std::max(longest, length2);
+    }
+  }
+  return longest * magnitude;
+}
+
 }  // namespace
 
 TetrahedronKey tetrahedron_key(const Tetrahedron& tetrahedron) {
@@ -236,6 +259,7 @@ std::string StressRun::Impl::collect_change(index_t nb_before, GeometryChange& c
           Point<3>{{keys_[t][9], keys_[t][10], keys_[t][11]}}}));
       change.volume_delta -= old_volume;
       change.volume_involved += old_volume;
+      change.volume_roundoff += volume_roundoff_scale(keys_[t]);
     }
     if (active) {
       change.created.push_back(key);
@@ -243,6 +267,7 @@ std::string StressRun::Impl::collect_change(index_t nb_before, GeometryChange& c
       const double new_volume = tetrahedron_volume(solid_->tetrahedron(t));
       change.volume_delta += new_volume;
       change.volume_involved += std::abs(new_volume);
+      change.volume_roundoff += volume_roundoff_scale(key);
       keys_[t] = key;
     }
   }
@@ -265,7 +290,8 @@ std::string StressRun::Impl::check_after(const Attempt& attempt, index_t nb_befo
   }
   const bool border_fixed = constrained_ && config_.border_rule == BorderConstraint::fixed;
   if ((attempt.volume_holds || border_fixed) &&
-      std::abs(change.volume_delta) > 1e-9 * change.volume_involved + 1e-18) {
+      std::abs(change.volume_delta) >
+          1e-9 * change.volume_involved + 1e-14 * change.volume_roundoff) {
     return absl::StrCat("the volume changed by ", change.volume_delta, " (",
                         change.volume_involved, " involved) although the border did not move");
   }

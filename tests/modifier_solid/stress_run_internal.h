@@ -117,6 +117,8 @@ class StressRun::Impl {
     std::vector<index_t> touched;
     double volume_delta{0};
     double volume_involved{0};
+    // The scale of the round-off of those volumes (see volume_roundoff_scale).
+    double volume_roundoff{0};
   };
   std::string collect_change(index_t nb_before, GeometryChange& change);
   std::string check_after(const Attempt& attempt, index_t nb_before);

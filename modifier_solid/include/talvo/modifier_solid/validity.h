@@ -130,7 +130,9 @@ TALVOCOMMON_MODIFIER_SOLID_EXPORT CollapseEdgeValidity collapse_edge_validity(
 
 // ---- Swaps ----
 
-// The facet is inside the solid and the three tetrahedra of the 2-3 swap are positive.
+// The facet is inside the solid, the three tetrahedra of the 2-3 swap are positive, and the
+// edge joining the two apexes does not exist yet (it can, where the border folds back onto the
+// solid; the new tetrahedra would then share facets with the ones holding it).
 TALVOCOMMON_MODIFIER_SOLID_EXPORT bool is_swap_facet_valid(const TetrahedralSolid<3>& solid,
                                                            const PolyhedronFacet& facet);
 // On a border facet: `facet_on_border` true, `valid` true and empty lists.
@@ -173,7 +175,8 @@ TALVOCOMMON_MODIFIER_SOLID_EXPORT bool is_split_collapse_edge_valid(
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge, index_t apex,
     const Point<3>& point);
 
-// The same for a facet; always false on a border facet.
+// The same for a facet; always false on a border facet, and false when the apexes on both sides
+// of the facet are joined by an edge already (see is_swap_facet_valid).
 TALVOCOMMON_MODIFIER_SOLID_EXPORT bool is_split_collapse_facet_valid(
     const TetrahedralSolid<3>& solid, const PolyhedronFacet& facet);
 TALVOCOMMON_MODIFIER_SOLID_EXPORT bool is_split_collapse_facet_valid(
