@@ -1,5 +1,7 @@
 // Point location on cube_1e5 (96905 tetrahedra): detail::search_containing_tetrahedron, ns per
-// search and tetrahedra examined per search (counter "examined").
+// search, tetrahedra the straight walk went through (counter "crossed") and tetrahedra the
+// best-first walk examined when the straight walk left the answer to it (counter "examined"),
+// both per search.
 //
 // Inputs, generated once with fixed seeds:
 // - walk/<step>: 4096 points of a random walk inside the unit cube, each step <step> percent of
@@ -127,15 +129,18 @@ void run_searches(benchmark::State& state, const LocationMesh& mesh,
                   const std::vector<Point<3>>& points, const std::vector<index_t>& starts) {
   std::size_t i = 0;
   double examined = 0;
+  double crossed = 0;
   for (auto _ : state) {
     const talvo::detail::ContainingTetrahedronSearch search =
         talvo::detail::search_containing_tetrahedron(points[i], mesh.solid, mesh.modifier,
                                                      starts[i]);
     benchmark::DoNotOptimize(search.tetrahedron);
     examined += search.nb_examined_tetrahedra;
+    crossed += search.nb_crossed_tetrahedra;
     i = i + 1 == points.size() ? 0 : i + 1;
   }
   state.counters["examined"] = benchmark::Counter(examined, benchmark::Counter::kAvgIterations);
+  state.counters["crossed"] = benchmark::Counter(crossed, benchmark::Counter::kAvgIterations);
 }
 
 void BM_Locate_Walk(benchmark::State& state) {

@@ -3,22 +3,36 @@
 // The caller knows a tetrahedron near the point (typically the one where the previous point went)
 // but that tetrahedron may have been replaced since. Its vertices are therefore first followed
 // through the modifier's vertex replacements (`updated_vertex`); a tetrahedron around each current
-// vertex seeds a best-first walk over adjacent tetrahedra, ordered by the distance from the point
-// to the vertex or facet through which each tetrahedron was reached. The first tetrahedron whose
-// exact position test says the point is not outside is returned; a point on a shared facet, edge
-// or vertex therefore gets whichever of its tetrahedra is examined first.
+// vertex seeds the search.
+//
+// The answer is defined by a best-first walk over adjacent tetrahedra from the seeds, ordered by
+// the distance from the point to the vertex or facet through which each tetrahedron was reached
+// (equal distances first in, first out). The first tetrahedron whose exact position test says
+// the point is not outside is returned; a point on a shared facet, edge or vertex therefore gets
+// whichever of its tetrahedra is examined first.
+//
+// Most points lie strictly inside one tetrahedron, and in a solid whose tetrahedra do not overlap
+// (what the modifier's validity checks maintain) that tetrahedron is the only one containing
+// the point: the best-first walk would return it whatever its order. Such points are found by a
+// straight walk from the nearest seed that only does exact orientation tests, crossing a facet
+// the point lies beyond until none is left. Whenever that walk cannot conclude (a point on a
+// facet, edge or vertex, a border crossed, a flat tetrahedron, a very long walk) the best-first
+// walk runs and decides. On overlapping tetrahedra a strictly inside point may therefore get
+// another of the tetrahedra containing it than the best-first order would pick.
 //
 // When no examined tetrahedron contains the point (it lies outside the solid), the result is the
 // nearest examined tetrahedron within 100 x 1e-6 of the point (the first examined among equally
-// near ones), or no value. Such a point makes the walk go on until the queue is exhausted, that is
-// over every tetrahedron reachable from the seeds: a far point costs a scan of the solid, a point
-// inside near the start costs a handful of tetrahedra.
+// near ones), or no value. Such a point makes the best-first walk go on until its queue is
+// exhausted, that is over every tetrahedron reachable from the seeds: a point outside costs a
+// scan of the solid.
 //
-// The walk follows the solid's adjacency records and does not read the active flags: it relies on
-// the modifier keeping active tetrahedra glued to active tetrahedra only, with vertices associated
-// to active ones, so every tetrahedron it reaches is active.
+// Both walks follow the solid's adjacency records and read no active flag but the start
+// tetrahedron's (the straight walk starts there when it is active, else from the nearest seed):
+// they rely on the modifier keeping active tetrahedra glued to active tetrahedra only, with
+// vertices associated to active ones, so every tetrahedron they reach is active.
 //
-// Nothing persists between calls; the solid and the modifier are only read.
+// Nothing persists between calls; the solid and the modifier are only read. A search near its
+// start does not allocate.
 #pragma once
 
 #include <optional>
@@ -44,8 +58,11 @@ TALVOCOMMON_MODIFIER_SOLID_EXPORT std::optional<index_t> find_containing_tetrahe
 // find_containing_tetrahedron's answer and how much of the solid it examined, for measurements.
 struct ContainingTetrahedronSearch {
   std::optional<index_t> tetrahedron;
-  // Tetrahedra whose position was tested (each at most once).
+  // Tetrahedra the best-first walk examined (each at most once); 0 when the straight walk
+  // answered.
   index_t nb_examined_tetrahedra{0};
+  // Tetrahedra the straight walk went through before it answered or gave up.
+  index_t nb_crossed_tetrahedra{0};
 };
 
 // The same search, also reporting its cost.
