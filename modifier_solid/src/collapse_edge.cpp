@@ -1,8 +1,14 @@
 #include "collapse_edge.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cstdint>
+#include <optional>
 #include <utility>
+#include <vector>
+
+#include <absl/types/span.h>
 
 #include "modifier_state.h"
 #include "talvo/geometry/barycentric.h"
@@ -13,32 +19,99 @@ namespace {
 
 // (new element, old element) pairs gathered from both vertex stars, grouped by new element. A
 // collapse yields a few dozen pairs, many of them twice: sorting them once keeps the cost
-// linear-logarithmic and the storage inline.
+// linear-logarithmic and the storage inline. A pair is packed in 64 bits, new element high, so
+// that sorting compares plain integers in (new, old) order.
 class ReplacementList {
  public:
   void add(index_t new_element, index_t old_element) {
-    pairs_.push_back({new_element, old_element});
+    pairs_.push_back(static_cast<std::uint64_t>(new_element) << 32 | old_element);
   }
 
   // One mapping per new element, in increasing order, with its old elements sorted and unique.
   std::vector<MultiMapping<index_t>> finish() && {
     std::sort(pairs_.begin(), pairs_.end());
     pairs_.erase(std::unique(pairs_.begin(), pairs_.end()), pairs_.end());
-    std::vector<MultiMapping<index_t>> mappings;
-    for (const auto& [new_element, old_element] : pairs_) {
-      if (mappings.empty() || mappings.back().new_element != new_element) {
-        mappings.emplace_back().new_element = new_element;
+    // Counted first: growing the result one mapping at a time reallocates it a handful of
+    // times per collapse.
+    std::size_t nb_mappings = 0;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      if (i == 0 || new_element(pairs_[i]) != new_element(pairs_[i - 1])) {
+        ++nb_mappings;
       }
-      mappings.back().old_elements.push_back(old_element);
+    }
+    std::vector<MultiMapping<index_t>> mappings;
+    mappings.reserve(nb_mappings);
+    for (const std::uint64_t pair : pairs_) {
+      if (mappings.empty() || mappings.back().new_element != new_element(pair)) {
+        mappings.emplace_back().new_element = new_element(pair);
+      }
+      mappings.back().old_elements.push_back(old_element(pair));
     }
     return mappings;
   }
 
  private:
-  absl::InlinedVector<std::array<index_t, 2>, 64> pairs_;
+  static index_t new_element(std::uint64_t pair) { return static_cast<index_t>(pair >> 32); }
+  static index_t old_element(std::uint64_t pair) {
+    return static_cast<index_t>(pair & 0xffffffffu);
+  }
+
+  // Two stars of about 24 tetrahedra give up to ~100 facet pairs.
+  absl::InlinedVector<std::uint64_t, 128> pairs_;
 };
 
-// Sorts and drops repeats: the stars list each neighbour once per tetrahedron holding it.
+// The distinct keys among those inserted, in first-insertion order, and a membership test. The
+// stars list each neighbour vertex and each facet several times; an open-addressing table sized
+// for the star drops the repeats in a few probes each, where sorting the small lists spends its
+// time in mispredicted branches. REQUIRES: no key equals ~0 (keys are indices below NO_ID, or two
+// of them packed).
+class DistinctKeys {
+ public:
+  // REQUIRES: at most `max_keys` insertions.
+  explicit DistinctKeys(std::size_t max_keys) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * max_keys) {
+      capacity *= 2;
+    }
+    slots_.assign(capacity, EMPTY);
+  }
+
+  // True when the key is new.
+  bool insert(std::uint64_t key) {
+    std::uint64_t& slot = slots_[find_slot(key)];
+    if (slot != EMPTY) {
+      return false;
+    }
+    slot = key;
+    keys_.push_back(key);
+    assert(2 * keys_.size() <= slots_.size() && "more keys than the table was sized for");
+    return true;
+  }
+  bool contains(std::uint64_t key) const { return slots_[find_slot(key)] == key; }
+  absl::Span<const std::uint64_t> keys() const { return keys_; }
+
+ private:
+  static constexpr std::uint64_t EMPTY = ~std::uint64_t{0};
+
+  std::size_t find_slot(std::uint64_t key) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (slots_[slot] != EMPTY && slots_[slot] != key) {
+      slot = (slot + 1) & mask;
+    }
+    return slot;
+  }
+
+  // A star of ~24 tetrahedra lists up to 72 keys: 256 slots stay inline.
+  absl::InlinedVector<std::uint64_t, 256> slots_;
+  absl::InlinedVector<std::uint64_t, 64> keys_;
+};
+
+std::uint64_t pack_pair(index_t a, index_t b) {
+  return static_cast<std::uint64_t>(std::min(a, b)) << 32 | std::max(a, b);
+}
+
+// Sorts and drops repeats.
 template <typename List>
 void sort_unique(List& list) {
   std::sort(list.begin(), list.end());
@@ -73,10 +146,34 @@ void interpolate_on_edge(const TetrahedralSolid<3>& solid, const std::array<inde
   attributes.interpolate_attribute_value(interpolation, new_vertex);
 }
 
+// True when every facet of every listed tetrahedron has a recorded neighbour, another
+// tetrahedron that holds the facet: the glue across the shell leaves the usual collapse so,
+// and recomputing the adjacencies then changes nothing, while it pays a hash table of all their
+// facets. The test is the one the recomputation applies to each facet before matching it.
+bool have_consistent_adjacencies(const TetrahedralSolid<3>& solid,
+                                 absl::Span<const index_t> tetrahedra) {
+  const index_t nb_tetrahedra = solid.nb_polyhedra();
+  for (const index_t tetrahedron : tetrahedra) {
+    for (local_index_t f = 0; f < 4; ++f) {
+      const PolyhedronFacet facet{tetrahedron, f};
+      const std::optional<index_t> adjacent = solid.polyhedron_adjacent(facet);
+      if (!adjacent || *adjacent >= nb_tetrahedra || *adjacent == tetrahedron ||
+          !solid.facet_in_polyhedron(*adjacent, solid.polyhedron_facet_vertices(facet))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 template <typename List>
 void replace_all(List& vertices, index_t from, index_t to) {
   std::replace(vertices.begin(), vertices.end(), from, to);
 }
+
+// Shells up to this size are scanned; larger ones, rare, are searched by halving, as a scan
+// would make the collapse quadratic in the shell size.
+constexpr std::size_t SCANNED_SHELL_SIZE = 16;
 
 }  // namespace
 
@@ -111,6 +208,16 @@ void CollapseEdge::build_tetrahedral_info(const PolyhedraAroundEdge& around) {
 }
 
 bool CollapseEdge::in_shell(index_t tetrahedron) const {
+  // Asked for every tetrahedron of both stars, nearly always with a no: over a usual shell a
+  // scan without early exit runs the same branch-free loop every time, where a binary search
+  // mispredicts at each of its steps.
+  if (around_.size() <= SCANNED_SHELL_SIZE) {
+    bool found = false;
+    for (const index_t shell : around_) {
+      found |= shell == tetrahedron;
+    }
+    return found;
+  }
   return std::binary_search(around_.begin(), around_.end(), tetrahedron);
 }
 
@@ -120,6 +227,7 @@ CollapseEdgeInfo CollapseEdge::collapse(index_t new_vertex) {
   const PolyhedraAroundVertex around_w1 = solid_.polyhedra_around_vertex(edge_vertices_[1]);
   CollapseEdgeInfo info;
   info.vertex = MultiMapping<index_t>{new_vertex, {edge_vertices_[0], edge_vertices_[1]}};
+  info.modified_tetrahedra.reserve(around_w0.size() + around_w1.size());
 
   glue_coincident_border_facets(around_w0, around_w1);
 
@@ -154,10 +262,11 @@ CollapseEdgeInfo CollapseEdge::collapse(index_t new_vertex) {
     replace_facets(around_w0, around_w1, new_vertex, info);
     deactivate_shell_facets();
   }
+  // The collapse leaves the attributes of w0 and w1 untouched, so p is interpolated once, here,
+  // for every driver.
   interpolate_on_edge(solid_, edge_vertices_, new_vertex);
-  if (!neighbours.empty()) {
-    std::sort(neighbours.begin(), neighbours.end());
-    neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
+  sort_unique(neighbours);
+  if (!have_consistent_adjacencies(solid_, neighbours)) {
     builder_.compute_polyhedron_adjacencies(neighbours);
   }
   modifier_.set_updated_vertex(info.vertex);
@@ -280,32 +389,48 @@ absl::InlinedVector<index_t, 20> CollapseEdge::glue_across_shell(CollapseEdgeInf
 }
 
 // Each edge (p, u) replaces the edges (w0, u) and (w1, u) that existed; u runs over the other
-// vertices of the tetrahedra around w0 and w1.
+// vertices of the tetrahedra around w0 and w1. An edge (p, u) with u around both, the ring of
+// the edge, is looked up once.
 void CollapseEdge::report_edges(const PolyhedraAroundVertex& around_w0,
                                 const PolyhedraAroundVertex& around_w1, index_t new_vertex,
                                 CollapseEdgeInfo& info) {
   const SolidEdges<3>& edges = solid_.edges();
-  ReplacementList replacements;
-  const std::array<const PolyhedraAroundVertex*, 2> arounds{{&around_w0, &around_w1}};
-  for (std::size_t k = 0; k < 2; ++k) {
-    absl::InlinedVector<index_t, 64> neighbours;
-    for (const PolyhedronVertex& entry : *arounds[k]) {
+  const auto neighbours_of = [this](const PolyhedraAroundVertex& around) {
+    DistinctKeys neighbours{3 * around.size()};
+    for (const PolyhedronVertex& entry : around) {
       for (local_index_t m = 0; m < 4; ++m) {
         if (m != entry.vertex_id) {
-          neighbours.push_back(solid_.polyhedron_vertex({entry.polyhedron_id, m}));
+          neighbours.insert(solid_.polyhedron_vertex({entry.polyhedron_id, m}));
         }
       }
     }
-    sort_unique(neighbours);
-    for (const index_t u : neighbours) {
-      const std::optional<index_t> new_edge = edges.edge_from_vertices({{new_vertex, u}});
-      if (!new_edge) {
+    return neighbours;
+  };
+  const std::array<DistinctKeys, 2> neighbours{
+      {neighbours_of(around_w0), neighbours_of(around_w1)}};
+  ReplacementList replacements;
+  const auto replace = [&](index_t u, bool around_w0_too, bool around_w1_too) {
+    const std::optional<index_t> new_edge = edges.edge_from_vertices({{new_vertex, u}});
+    if (!new_edge) {
+      return;
+    }
+    const std::array<bool, 2> around_w{{around_w0_too, around_w1_too}};
+    for (std::size_t k = 0; k < 2; ++k) {
+      if (!around_w[k]) {
         continue;
       }
       if (const std::optional<index_t> old_edge =
               edges.edge_from_vertices({{edge_vertices_[k], u}})) {
         replacements.add(*new_edge, *old_edge);
       }
+    }
+  };
+  for (const std::uint64_t u : neighbours[0].keys()) {
+    replace(static_cast<index_t>(u), true, neighbours[1].contains(u));
+  }
+  for (const std::uint64_t u : neighbours[1].keys()) {
+    if (!neighbours[0].contains(u)) {
+      replace(static_cast<index_t>(u), false, true);
     }
   }
   info.edges = std::move(replacements).finish();
@@ -335,8 +460,9 @@ void CollapseEdge::replace_facets(const PolyhedraAroundVertex& around_w0,
     const index_t w = edge_vertices_[k];
     const index_t other_w = edge_vertices_[1 - k];
     // The pairs (a, b), a <= b, packed in 64 bits, by kind of c: a facet shared by two
-    // tetrahedra of the star is met twice, and sorting plain integers is cheap.
-    std::array<absl::InlinedVector<std::uint64_t, 64>, 2> pairs_by_c;
+    // tetrahedra of the star is met twice.
+    std::array<DistinctKeys, 2> pairs_by_c{
+        {DistinctKeys{3 * arounds[k]->size()}, DistinctKeys{3 * arounds[k]->size()}}};
     for (const PolyhedronVertex& entry : *arounds[k]) {
       const std::array<index_t, 4> vertices{{solid_.polyhedron_vertex({entry.polyhedron_id, 0}),
                                              solid_.polyhedron_vertex({entry.polyhedron_id, 1}),
@@ -350,17 +476,13 @@ void CollapseEdge::replace_facets(const PolyhedraAroundVertex& around_w0,
         if (a == other_w || b == other_w) {
           continue;
         }
-        const std::uint64_t low = std::min(a, b);
-        const std::uint64_t high = std::max(a, b);
-        pairs_by_c[current == new_vertex ? 0 : 1].push_back(low << 32 | high);
+        pairs_by_c[current == new_vertex ? 0 : 1].insert(pack_pair(a, b));
       }
     }
     const std::array<index_t, 2> c_of_kind{{new_vertex, w}};
     for (std::size_t kind = 0; kind < 2; ++kind) {
-      auto& pairs = pairs_by_c[kind];
-      sort_unique(pairs);
       const index_t c = c_of_kind[kind];
-      for (const std::uint64_t pair : pairs) {
+      for (const std::uint64_t pair : pairs_by_c[kind].keys()) {
         const std::array<index_t, 3> facet{
             {c, static_cast<index_t>(pair >> 32), static_cast<index_t>(pair & 0xffffffffu)}};
         std::array<index_t, 3> new_vertices = facet;
@@ -391,10 +513,24 @@ void CollapseEdge::replace_facets(const PolyhedraAroundVertex& around_w0,
 void CollapseEdge::deactivate_shell_facets() {
   ModifierState& state = ModifierStateAccess::state(modifier_);
   const SolidFacets<3>& facets = solid_.facets();
+  const auto deactivate = [&](const PolyhedronFacet& facet) {
+    state.set_facet_active(
+        facets.facet_from_vertices(solid_.polyhedron_facet_vertices(facet)).value(), false);
+  };
+  // The facets (w0, w1, r) are shared by neighbouring shell tetrahedra: each r is met twice.
+  DistinctKeys ring{2 * infos_.size()};
   for (const TetrahedronInfo& shell : infos_) {
-    for (const PolyhedronFacetVertices& vertices :
-         solid_.polyhedron_facets_vertices(shell.tetrahedron)) {
-      state.set_facet_active(facets.facet_from_vertices(vertices).value(), false);
+    for (local_index_t f = 0; f < 4; ++f) {
+      if (f == shell.w0_position || f == shell.w1_position) {
+        deactivate({shell.tetrahedron, f});
+        continue;
+      }
+      const index_t r = solid_.polyhedron_vertex(
+          {shell.tetrahedron,
+           static_cast<local_index_t>(6 - f - shell.w0_position - shell.w1_position)});
+      if (ring.insert(r)) {
+        deactivate({shell.tetrahedron, f});
+      }
     }
   }
 }
@@ -416,7 +552,6 @@ CollapseEdgeInfo collapse_edge(TetrahedralSolidModifier& modifier, const Polyhed
   const TetrahedralSolid<3>& solid = modifier.solid();
   const index_t new_vertex = modifier.builder().create_point(point);
   const std::array<index_t, 2> edge_vertices = solid.polyhedron_facet_edge_vertices(edge);
-  interpolate_on_edge(solid, edge_vertices, new_vertex);
   return collapse_shell(
       modifier, edge_vertices, new_vertex,
       solid.polyhedra_around_edge(edge_vertices, edge.polyhedron_facet.polyhedron_id));
@@ -427,7 +562,6 @@ CollapseEdgeInfo collapse_edge(TetrahedralSolidModifier& modifier, index_t edge,
   const TetrahedralSolid<3>& solid = modifier.solid();
   const index_t new_vertex = modifier.builder().create_point(point);
   const std::array<index_t, 2> edge_vertices = solid.edges().edge_vertices(edge);
-  interpolate_on_edge(solid, edge_vertices, new_vertex);
   return collapse_shell(modifier, edge_vertices, new_vertex,
                         solid.polyhedra_around_edge(edge_vertices));
 }

@@ -71,7 +71,7 @@ class CollapseEdge {
   TetrahedralSolidBuilder<3>& builder_;
   std::array<index_t, 2> edge_vertices_;
   absl::InlinedVector<TetrahedronInfo, 10> infos_;
-  // The shell tetrahedra, sorted: shells are small, a binary search beats hashing.
+  // The shell tetrahedra, sorted: shells are small, a scan or a binary search beats hashing.
   absl::InlinedVector<index_t, 10> around_;
 };
 

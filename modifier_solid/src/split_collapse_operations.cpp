@@ -1,6 +1,7 @@
 #include "split_collapse_operations.h"
 
 #include <array>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -30,14 +31,21 @@ void append_replaced(std::vector<index_t>& removed, const SplitFacetInfo& split)
   }
 }
 
-// The collapse's part of the result; the caller appends what the splits replaced.
-SplitCollapseInfo from_collapse(CollapseEdgeInfo&& collapse, index_t apex) {
+// The collapse's part of the result, with room for the `nb_split_entries` replaced tetrahedra
+// the caller appends: grown by appending, the list would be reallocated on every operation.
+SplitCollapseInfo from_collapse(CollapseEdgeInfo&& collapse, index_t apex,
+                                std::size_t nb_split_entries) {
   SplitCollapseInfo info;
   info.vertex = collapse.vertex.new_element;
   info.apex = apex;
   info.removed_tetrahedra = std::move(collapse.removed_tetrahedra);
+  info.removed_tetrahedra.reserve(info.removed_tetrahedra.size() + nb_split_entries);
   info.modified_tetrahedra = std::move(collapse.modified_tetrahedra);
   return info;
+}
+
+std::size_t nb_entries(const SplitEdgeInfo& split) {
+  return split.first_tetrahedra.size() + split.second_tetrahedra.size();
 }
 
 }  // namespace
@@ -47,7 +55,8 @@ SplitCollapseInfo split_collapse_edge(TetrahedralSolidModifier& modifier,
                                       const Point<3>& point) {
   const SplitEdgeInfo split = modifier.split_edge(edge, point);
   SplitCollapseInfo info = from_collapse(
-      modifier.collapse_edge(current_facet_edge(modifier, {apex, split.vertex}), point), apex);
+      modifier.collapse_edge(current_facet_edge(modifier, {apex, split.vertex}), point), apex,
+      nb_entries(split));
   append_replaced(info.removed_tetrahedra, split.first_tetrahedra);
   append_replaced(info.removed_tetrahedra, split.second_tetrahedra);
   return info;
@@ -67,7 +76,8 @@ SplitCollapseInfo split_collapse_facet(TetrahedralSolidModifier& modifier,
   const index_t apex = modifier.solid().polyhedron_vertex({facet.polyhedron_id, facet.facet_id});
   const SplitFacetInfo split = modifier.split_facet(facet, point);
   SplitCollapseInfo info = from_collapse(
-      modifier.collapse_edge(current_facet_edge(modifier, {apex, split.vertex}), point), apex);
+      modifier.collapse_edge(current_facet_edge(modifier, {apex, split.vertex}), point), apex,
+      split.tetrahedra.size());
   append_replaced(info.removed_tetrahedra, split);
   return info;
 }
@@ -91,7 +101,7 @@ SplitCollapseInfo split_split_collapse(TetrahedralSolidModifier& modifier,
       modifier.split_edge(current_facet_edge(modifier, edge1_vertices), point);
   SplitCollapseInfo info = from_collapse(
       modifier.collapse_edge(current_facet_edge(modifier, {first.vertex, second.vertex}), point),
-      NO_ID);
+      NO_ID, nb_entries(first) + nb_entries(second));
   append_replaced(info.removed_tetrahedra, first.first_tetrahedra);
   append_replaced(info.removed_tetrahedra, first.second_tetrahedra);
   append_replaced(info.removed_tetrahedra, second.first_tetrahedra);
