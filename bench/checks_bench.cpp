@@ -144,6 +144,13 @@ void BM_IsSwapEdgeValid(benchmark::State& state) {
 }
 BENCHMARK(BM_IsSwapEdgeValid)->ArgName("edges_enabled")->Arg(0)->Arg(1);
 
+void BM_IsSplitCollapseEdgeValid(benchmark::State& state) {
+  run_edge_check(state, false, [](const TetrahedralSolid<3>& solid, const EdgeCase& c) {
+    return is_split_collapse_edge_valid(solid, c.edge, c.apex, c.point);
+  });
+}
+BENCHMARK(BM_IsSplitCollapseEdgeValid);
+
 void BM_IsSwapFacetValid(benchmark::State& state) {
   run_edge_check(state, false, [](const TetrahedralSolid<3>& solid, const EdgeCase& c) {
     return is_swap_facet_valid(solid, c.edge.polyhedron_facet);

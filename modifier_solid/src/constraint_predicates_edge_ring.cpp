@@ -20,6 +20,7 @@
 #include "talvo/modifier_solid/constraint_predicates.h"
 #include "talvo/modifier_solid/one_ring.h"
 #include "talvo/modifier_solid/tetrahedra_after.h"
+#include "tetrahedra_after_internal.h"
 
 namespace talvo {
 namespace {
@@ -246,6 +247,11 @@ AllowedByConstraints edge_ring_test(const ModifiableObject<TetrahedralSolid<3>>&
   return result;
 }
 
+// The shell a swap or split-collapse record lists as removed: none when the plan is impossible.
+absl::Span<const index_t> removed_by(const internal::SwapEdgePlan& plan) {
+  return plan.possible ? absl::Span<const index_t>(plan.around) : absl::Span<const index_t>();
+}
+
 }  // namespace
 
 namespace detail {
@@ -270,23 +276,25 @@ AllowedByConstraints allowed_split_collapse_edge_by_constraints(
 
 }  // namespace detail
 
+// The ring and shell come straight from the plan, as the record would hold them: building the
+// record would also build its new tetrahedra, which spill out of their inline storage.
 bool is_swap_edge_allowed_by_constraints(const ModifiableObject<TetrahedralSolid<3>>& modifiable,
                                          const PolyhedronFacetEdge& edge, index_t apex,
                                          const std::optional<SolidEdgeTShape>& tshape,
                                          const SolidConstraints& constraints) {
-  SwapEdgeTetrahedraAfter after = tetrahedra_after_swap_edge(modifiable.mesh(), edge, apex);
-  return detail::is_swap_edge_allowed_by_constraints(modifiable, edge, apex, tshape, after,
-                                                     constraints);
+  internal::SwapEdgePlan plan = internal::plan_swap_edge(modifiable.mesh(), edge, apex);
+  return edge_ring_test(modifiable, edge, apex, tshape, plan.ring.vertices, removed_by(plan),
+                        RingOperation::swap, constraints)
+      .is_allowed();
 }
 
 AllowedByConstraints allowed_split_collapse_edge_by_constraints(
     const ModifiableObject<TetrahedralSolid<3>>& modifiable, const PolyhedronFacetEdge& edge,
     index_t apex, const std::optional<SolidEdgeTShape>& tshape,
     const SolidConstraints& constraints) {
-  SplitCollapseEdgeTetrahedraAfter after =
-      tetrahedra_after_split_collapse_edge(modifiable.mesh(), edge, apex);
-  return detail::allowed_split_collapse_edge_by_constraints(modifiable, edge, apex, tshape, after,
-                                                            constraints);
+  internal::SwapEdgePlan plan = internal::plan_swap_edge(modifiable.mesh(), edge, apex);
+  return edge_ring_test(modifiable, edge, apex, tshape, plan.ring.vertices, removed_by(plan),
+                        RingOperation::split_collapse, constraints);
 }
 
 }  // namespace talvo

@@ -5,6 +5,7 @@
 
 #include "improvement_metric_fold.h"
 #include "talvo/modifier_solid/tetrahedra_after.h"
+#include "tetrahedra_after_internal.h"
 
 namespace talvo {
 
@@ -34,6 +35,30 @@ void add_vertex_star(MetricFold& fold, const TetrahedralSolid<3>& solid, index_t
     if (around.polyhedron_id != skipped) {
       fold.add_existing(around.polyhedron_id);
     }
+  }
+}
+
+// The predicted side read straight from the moved corners, in the order of the record the
+// prediction would build: no record, so no copy of a neighbourhood that may not fit inline.
+template <typename Corners>
+void add_moved_corners(MetricFold& fold, const TetrahedralSolid<3>& solid, const Corners& corners,
+                       const Point<3>& target) {
+  for (const PolyhedronVertex& corner : corners) {
+    fold.add_predicted(internal::moved_tetrahedron(solid, corner, target));
+  }
+}
+
+template <typename Corners>
+double moved_corners_fold(const TetrahedralSolid<3>& solid, const Corners& corners,
+                          const Point<3>& target, const Simulator& simulator) {
+  MetricFold fold{simulator};
+  add_moved_corners(fold, solid, corners, target);
+  return fold.value();
+}
+
+void add_fan(MetricFold& fold, const internal::SwapEdgeFan& fan) {
+  for (std::size_t j = 0; j < fan.size(); ++j) {
+    fold.add_predicted(fan[j]);
   }
 }
 
@@ -78,9 +103,14 @@ bool decide(const Simulator& simulator, double old_value, double new_value) {
 bool does_split_edge_improve_metric(const TetrahedralSolid<3>& solid,
                                     const PolyhedronFacetEdge& edge, const Point<3>& point,
                                     const Simulator& simulator) {
-  const double old_value = edge_fold(solid, edge, simulator);
-  return decide(simulator, old_value,
-                new_fold(tetrahedra_after_split_edge(solid, edge, point), simulator));
+  const PolyhedraAroundEdge around = solid.polyhedra_around_edge(edge);
+  MetricFold old_fold{simulator};
+  for (const index_t tetrahedron : around) {
+    old_fold.add_existing(tetrahedron);
+  }
+  const internal::MovedCorners corners =
+      internal::split_edge_corners(solid, solid.polyhedron_facet_edge_vertices(edge), around);
+  return decide(simulator, old_fold.value(), moved_corners_fold(solid, corners, point, simulator));
 }
 
 bool does_split_facet_improve_metric(const TetrahedralSolid<3>& solid, const PolyhedronFacet& facet,
@@ -92,38 +122,58 @@ bool does_split_facet_improve_metric(const TetrahedralSolid<3>& solid, const Pol
 
 bool does_move_point_improve_metric(const TetrahedralSolid<3>& solid, index_t vertex,
                                     const Point<3>& point, const Simulator& simulator) {
+  // One walk serves both sides: the prediction moves the corner of every tetrahedron of the star.
+  const PolyhedraAroundVertex star = solid.polyhedra_around_vertex(vertex);
   MetricFold old_fold{simulator};
-  add_vertex_star(old_fold, solid, vertex, NO_ID);
-  return decide(simulator, old_fold.value(),
-                new_fold(tetrahedra_after_move_point(solid, vertex, point), simulator));
+  for (const PolyhedronVertex& around : star) {
+    old_fold.add_existing(around.polyhedron_id);
+  }
+  return decide(simulator, old_fold.value(), moved_corners_fold(solid, star, point, simulator));
 }
 
 bool does_collapse_edge_improve_metric(const TetrahedralSolid<3>& solid,
                                        const PolyhedronFacetEdge& edge, unsigned char kept,
                                        const Simulator& simulator) {
-  const index_t kept_vertex = solid.polyhedron_facet_edge_vertices(edge)[kept];
+  const internal::CollapseNeighbourhood neighbourhood =
+      internal::collapse_neighbourhood(solid, solid.polyhedron_facet_edge_vertices(edge));
+  // The old side is the kept vertex's star, which the neighbourhood walked already.
   MetricFold old_fold{simulator};
-  add_vertex_star(old_fold, solid, kept_vertex, NO_ID);
+  for (const PolyhedronVertex& around : neighbourhood.around[kept]) {
+    old_fold.add_existing(around.polyhedron_id);
+  }
   return decide(simulator, old_fold.value(),
-                new_fold(tetrahedra_after_collapse_edge(solid, edge, kept), simulator));
+                moved_corners_fold(solid,
+                                   internal::collapse_onto_vertex_corners(neighbourhood, kept),
+                                   solid.point(neighbourhood.edge[kept]), simulator));
 }
 
 bool does_collapse_edge_improve_metric(const TetrahedralSolid<3>& solid,
                                        const PolyhedronFacetEdge& edge, const Point<3>& point,
                                        const Simulator& simulator) {
-  const TetrahedraAfter after = tetrahedra_after_collapse_edge(solid, edge, point);
+  const internal::MovedCorners corners = internal::collapse_onto_point_corners(
+      internal::collapse_neighbourhood(solid, solid.polyhedron_facet_edge_vertices(edge)));
   MetricFold old_fold{simulator};
-  for (const ModifiedTetrahedron& entry : after.tetrahedra) {
-    old_fold.add_existing(entry.origin);
+  for (const PolyhedronVertex& corner : corners) {
+    old_fold.add_existing(corner.polyhedron_id);
   }
-  return decide(simulator, old_fold.value(), new_fold(after, simulator));
+  return decide(simulator, old_fold.value(), moved_corners_fold(solid, corners, point, simulator));
 }
 
 bool does_swap_edge_improve_metric(const TetrahedralSolid<3>& solid,
                                    const PolyhedronFacetEdge& edge, index_t apex,
                                    const Simulator& simulator) {
-  return detail::does_swap_edge_improve_metric(tetrahedra_after_swap_edge(solid, edge, apex),
-                                               simulator);
+  // The record's two sides, read from the plan: an impossible swap has neither.
+  const internal::SwapEdgePlan plan = internal::plan_swap_edge(solid, edge, apex);
+  MetricFold old_fold{simulator};
+  MetricFold new_fold{simulator};
+  if (plan.possible) {
+    for (const index_t removed : plan.around) {
+      old_fold.add_existing(removed);
+    }
+    add_fan(new_fold,
+            internal::SwapEdgeFan{solid, plan, solid.point(apex), internal::FanPairs::all});
+  }
+  return decide(simulator, old_fold.value(), new_fold.value());
 }
 
 namespace detail {
@@ -160,12 +210,26 @@ bool does_swap_facet_improve_metric(const TetrahedralSolid<3>& solid, const Poly
 bool does_split_collapse_edge_improve_metric(const TetrahedralSolid<3>& solid,
                                              const PolyhedronFacetEdge& edge, index_t apex,
                                              const Point<3>& point, const Simulator& simulator) {
+  // The shell and the apex's star are walked once, for both sides.
+  const internal::SwapEdgePlan plan = internal::plan_swap_edge(solid, edge, apex);
+  const PolyhedraAroundVertex star = solid.polyhedra_around_vertex(apex);
   MetricFold old_fold{simulator};
-  add_edge_shell(old_fold, solid, edge);
-  add_vertex_star(old_fold, solid, apex, edge.polyhedron_facet.polyhedron_id);
-  return decide(simulator, old_fold.value(),
-                split_collapse_new_fold(
-                    tetrahedra_after_split_collapse_edge(solid, edge, apex, point), simulator));
+  for (const index_t tetrahedron : plan.around) {
+    old_fold.add_existing(tetrahedron);
+  }
+  for (const PolyhedronVertex& around : star) {
+    if (around.polyhedron_id != edge.polyhedron_facet.polyhedron_id) {
+      old_fold.add_existing(around.polyhedron_id);
+    }
+  }
+  // The new tetrahedra (the halves of the fan, none for an impossible plan), then the apex's
+  // tetrahedra off the shell, reshaped.
+  MetricFold new_fold{simulator};
+  if (plan.possible) {
+    add_fan(new_fold, internal::SwapEdgeFan{solid, plan, point, internal::FanPairs::around_edge});
+  }
+  add_moved_corners(new_fold, solid, internal::corners_off_shell(star, plan.around), point);
+  return decide(simulator, old_fold.value(), new_fold.value());
 }
 
 bool does_split_collapse_facet_improve_metric(const TetrahedralSolid<3>& solid,
@@ -196,9 +260,15 @@ bool does_split_split_collapse_edge_improve_metric(const TetrahedralSolid<3>& so
                                                    const Simulator& simulator) {
   const double old_value = simulator.combine_metrics(edge_fold(solid, edge0, simulator),
                                                      edge_fold(solid, edge1, simulator));
-  return decide(
-      simulator, old_value,
-      new_fold(tetrahedra_after_split_split_collapse(solid, edge0, edge1, point), simulator));
+  const detail::SplitSplitCollapsePolyhedra touched =
+      detail::split_split_collapse_polyhedra(solid, edge0, edge1);
+  return decide(simulator, old_value,
+                moved_corners_fold(solid,
+                                   internal::split_split_collapse_corners(
+                                       solid, solid.polyhedron_facet_edge_vertices(edge0),
+                                       solid.polyhedron_facet_edge_vertices(edge1),
+                                       touched.polyhedra, touched.common_position),
+                                   point, simulator));
 }
 
 }  // namespace talvo

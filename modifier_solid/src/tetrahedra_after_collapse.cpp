@@ -1,25 +1,63 @@
+#include <algorithm>
+#include <cstdint>
+
 #include "talvo/modifier_solid/tetrahedra_after.h"
 #include "tetrahedra_after_internal.h"
 
 namespace talvo {
 namespace internal {
+namespace {
+
+// Flags the entries of each star whose tetrahedron the other star holds, by merging the two
+// stars sorted by tetrahedron: one pass instead of a binary search per entry and per use, whose
+// branches the processor cannot predict. A walk lists each tetrahedron once.
+void flag_tetrahedra_in_both(CollapseNeighbourhood& neighbourhood) {
+  constexpr std::uint64_t POSITION_MASK = 0xFFFFFFFFu;
+  std::array<absl::InlinedVector<std::uint64_t, 64>, 2> keyed;
+  for (std::size_t k = 0; k < 2; ++k) {
+    const PolyhedraAroundVertex& around = neighbourhood.around[k];
+    keyed[k].reserve(around.size());
+    for (std::size_t i = 0; i < around.size(); ++i) {
+      keyed[k].push_back((static_cast<std::uint64_t>(around[i].polyhedron_id) << 32) | i);
+    }
+    std::sort(keyed[k].begin(), keyed[k].end());
+    neighbourhood.in_both[k].assign(around.size(), false);
+  }
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < keyed[0].size() && j < keyed[1].size()) {
+    const std::uint64_t first = keyed[0][i] >> 32;
+    const std::uint64_t second = keyed[1][j] >> 32;
+    if (first < second) {
+      ++i;
+    } else if (second < first) {
+      ++j;
+    } else {
+      neighbourhood.in_both[0][keyed[0][i] & POSITION_MASK] = true;
+      neighbourhood.in_both[1][keyed[1][j] & POSITION_MASK] = true;
+      ++i;
+      ++j;
+    }
+  }
+}
+
+}  // namespace
 
 CollapseNeighbourhood collapse_neighbourhood(const TetrahedralSolid<3>& solid,
                                              const std::array<index_t, 2>& edge) {
   CollapseNeighbourhood neighbourhood{
       edge, {solid.polyhedra_around_vertex(edge[0]), solid.polyhedra_around_vertex(edge[1])}, {}};
-  for (std::size_t k = 0; k < 2; ++k) {
-    neighbourhood.polyhedra[k] = sorted_polyhedra(neighbourhood.around[k]);
-  }
+  flag_tetrahedra_in_both(neighbourhood);
   return neighbourhood;
 }
 
 MovedCorners collapse_onto_vertex_corners(const CollapseNeighbourhood& neighbourhood,
                                           unsigned char kept) {
+  const std::size_t moved = 1 - kept;
   MovedCorners corners;
-  for (const PolyhedronVertex& entry : neighbourhood.around[1 - kept]) {
-    if (!contains_polyhedron(neighbourhood.polyhedra[kept], entry.polyhedron_id)) {
-      corners.push_back(entry);
+  for (std::size_t i = 0; i < neighbourhood.around[moved].size(); ++i) {
+    if (!neighbourhood.in_both[moved][i]) {
+      corners.push_back(neighbourhood.around[moved][i]);
     }
   }
   return corners;
@@ -28,9 +66,9 @@ MovedCorners collapse_onto_vertex_corners(const CollapseNeighbourhood& neighbour
 MovedCorners collapse_onto_point_corners(const CollapseNeighbourhood& neighbourhood) {
   MovedCorners corners;
   for (std::size_t k = 0; k < 2; ++k) {
-    for (const PolyhedronVertex& entry : neighbourhood.around[k]) {
-      if (!contains_polyhedron(neighbourhood.polyhedra[1 - k], entry.polyhedron_id)) {
-        corners.push_back(entry);
+    for (std::size_t i = 0; i < neighbourhood.around[k].size(); ++i) {
+      if (!neighbourhood.in_both[k][i]) {
+        corners.push_back(neighbourhood.around[k][i]);
       }
     }
   }

@@ -26,10 +26,13 @@
 namespace talvo::internal {
 
 // Existing tetrahedra, each with one corner (its local vertex) moved to one common target. Sized
-// for the tetrahedra around both vertices of an edge in usual meshes (about 40).
-using MovedCorners = absl::InlinedVector<PolyhedronVertex, 48>;
-// Sorted polyhedron indices, sized for the tetrahedra around one vertex (about 24, rarely 40).
-using SortedPolyhedra = absl::InlinedVector<index_t, 40>;
+// for the tetrahedra around both vertices of an edge but not around the edge: about 40 in usual
+// meshes, yet a vertex in six holds 30 or more tetrahedra, so one collapse onto a point in ten
+// lists more than 48 and a few list 70.
+using MovedCorners = absl::InlinedVector<PolyhedronVertex, 96>;
+// One flag per entry of a star, sized for the tetrahedra around one vertex (about 20, past 40
+// for a few vertices in ten thousand).
+using StarFlags = absl::InlinedVector<bool, 64>;
 
 // T(corner's tetrahedron) with the corner set to `target`.
 inline Tetrahedron moved_tetrahedron(const TetrahedralSolid<3>& solid,
@@ -56,14 +59,16 @@ bool are_moved_corners_positive(const TetrahedralSolid<3>& solid, const MovedCor
 MovedCorners split_facet_corners(const TetrahedralSolid<3>& solid, const PolyhedronFacet& facet);
 MovedCorners split_edge_corners(const TetrahedralSolid<3>& solid,
                                 const std::array<index_t, 2>& edge,
-                                const absl::InlinedVector<index_t, 10>& around);
+                                absl::Span<const index_t> around);
 
 // The tetrahedra around both vertices of an edge to collapse, walked once and shared by the
-// prediction and the topological tests. The tetrahedra in both lists form the edge's shell.
+// prediction and the topological tests. The tetrahedra in both lists form the edge's shell:
+// `in_both[k][i]` tells whether the tetrahedron of `around[k][i]` is also around the other
+// vertex, as the other walk found it.
 struct CollapseNeighbourhood {
   std::array<index_t, 2> edge;
   std::array<PolyhedraAroundVertex, 2> around;
-  std::array<SortedPolyhedra, 2> polyhedra;
+  std::array<StarFlags, 2> in_both;
 };
 CollapseNeighbourhood collapse_neighbourhood(const TetrahedralSolid<3>& solid,
                                              const std::array<index_t, 2>& edge);
@@ -73,6 +78,9 @@ MovedCorners collapse_onto_vertex_corners(const CollapseNeighbourhood& neighbour
                                           unsigned char kept);
 MovedCorners collapse_onto_point_corners(const CollapseNeighbourhood& neighbourhood);
 MovedCorners move_point_corners(const TetrahedralSolid<3>& solid, index_t vertex);
+// The entries of a vertex's star whose tetrahedron is not in `shell`, in star order: what
+// survives of the apex's tetrahedra when a split-collapse glues the edge's shell onto it.
+MovedCorners corners_off_shell(const PolyhedraAroundVertex& star, absl::Span<const index_t> shell);
 // The vertex two edges share when they share exactly one; none for opposite or equal edges.
 std::optional<index_t> shared_edge_vertex(const std::array<index_t, 2>& edge0,
                                           const std::array<index_t, 2>& edge1);
@@ -83,25 +91,8 @@ std::optional<index_t> shared_edge_vertex(const std::array<index_t, 2>& edge0,
 MovedCorners split_split_collapse_corners(const TetrahedralSolid<3>& solid,
                                           const std::array<index_t, 2>& edge0,
                                           const std::array<index_t, 2>& edge1,
-                                          const absl::InlinedVector<index_t, 10>& polyhedra,
+                                          absl::Span<const index_t> polyhedra,
                                           index_t common_position);
-
-// The tetrahedra of an around-vertex list, sorted for membership tests: the lists hold a few
-// dozen entries, and crossing two of them pairwise would be quadratic.
-template <typename AroundVertex>
-SortedPolyhedra sorted_polyhedra(const AroundVertex& around) {
-  SortedPolyhedra polyhedra;
-  polyhedra.reserve(around.size());
-  for (const PolyhedronVertex& entry : around) {
-    polyhedra.push_back(entry.polyhedron_id);
-  }
-  std::sort(polyhedra.begin(), polyhedra.end());
-  return polyhedra;
-}
-
-inline bool contains_polyhedron(const SortedPolyhedra& sorted, index_t polyhedron) {
-  return std::binary_search(sorted.begin(), sorted.end(), polyhedron);
-}
 
 // Whether `vertices` holds both vertices of `edge`.
 template <typename Vertices>

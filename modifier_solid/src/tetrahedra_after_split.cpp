@@ -26,7 +26,7 @@ MovedCorners split_facet_corners(const TetrahedralSolid<3>& solid, const Polyhed
 
 MovedCorners split_edge_corners(const TetrahedralSolid<3>& solid,
                                 const std::array<index_t, 2>& edge,
-                                const absl::InlinedVector<index_t, 10>& around) {
+                                absl::Span<const index_t> around) {
   MovedCorners corners;
   for (const index_t tetrahedron : around) {
     corners.emplace_back(tetrahedron, solid.vertex_in_polyhedron(tetrahedron, edge[0]).value());

@@ -16,19 +16,6 @@ void fill_modified(const TetrahedralSolid<3>& solid, const internal::MovedCorner
   }
 }
 
-// The apex's tetrahedra that survive a split-collapse of the edge into it: those outside the
-// edge's shell.
-internal::MovedCorners apex_corners_off_shell(const TetrahedralSolid<3>& solid, index_t apex,
-                                              const absl::InlinedVector<index_t, 10>& shell) {
-  internal::MovedCorners corners;
-  for (const PolyhedronVertex& entry : solid.polyhedra_around_vertex(apex)) {
-    if (std::find(shell.begin(), shell.end(), entry.polyhedron_id) == shell.end()) {
-      corners.push_back(entry);
-    }
-  }
-  return corners;
-}
-
 SwapTetrahedraAfter split_collapse_facet_swap_part(const TetrahedralSolid<3>& solid,
                                                    const PolyhedronFacet& facet,
                                                    const Point<3>& target) {
@@ -56,6 +43,16 @@ SwapTetrahedraAfter split_collapse_facet_swap_part(const TetrahedralSolid<3>& so
 
 namespace internal {
 
+MovedCorners corners_off_shell(const PolyhedraAroundVertex& star, absl::Span<const index_t> shell) {
+  MovedCorners corners;
+  for (const PolyhedronVertex& entry : star) {
+    if (std::find(shell.begin(), shell.end(), entry.polyhedron_id) == shell.end()) {
+      corners.push_back(entry);
+    }
+  }
+  return corners;
+}
+
 std::optional<index_t> shared_edge_vertex(const std::array<index_t, 2>& edge0,
                                           const std::array<index_t, 2>& edge1) {
   const bool first = edge0[0] == edge1[0] || edge0[0] == edge1[1];
@@ -74,7 +71,7 @@ std::optional<index_t> shared_edge_vertex(const std::array<index_t, 2>& edge0,
 MovedCorners split_split_collapse_corners(const TetrahedralSolid<3>& solid,
                                           const std::array<index_t, 2>& edge0,
                                           const std::array<index_t, 2>& edge1,
-                                          const absl::InlinedVector<index_t, 10>& polyhedra,
+                                          absl::Span<const index_t> polyhedra,
                                           index_t /*common_position*/) {
   const std::optional<index_t> shared = shared_edge_vertex(edge0, edge1);
   MovedCorners corners;
@@ -112,7 +109,8 @@ SplitCollapseEdgeTetrahedraAfter tetrahedra_after_split_collapse_edge(
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge, index_t apex,
     const Point<3>& point) {
   internal::SwapEdgePlan plan = internal::plan_swap_edge(solid, edge, apex);
-  const internal::MovedCorners corners = apex_corners_off_shell(solid, apex, plan.around);
+  const internal::MovedCorners corners =
+      internal::corners_off_shell(solid.polyhedra_around_vertex(apex), plan.around);
   SplitCollapseEdgeTetrahedraAfter after{
       internal::swap_edge_tetrahedra_after(solid, std::move(plan), point,
                                            internal::FanPairs::around_edge),
@@ -147,7 +145,8 @@ namespace detail {
 SplitSplitCollapsePolyhedra split_split_collapse_polyhedra(const TetrahedralSolid<3>& solid,
                                                            const PolyhedronFacetEdge& edge0,
                                                            const PolyhedronFacetEdge& edge1) {
-  SplitSplitCollapsePolyhedra result{solid.polyhedra_around_edge(edge0), 0};
+  const PolyhedraAroundEdge around0 = solid.polyhedra_around_edge(edge0);
+  SplitSplitCollapsePolyhedra result{{around0.begin(), around0.end()}, 0};
   const std::size_t nb_around_edge0 = result.polyhedra.size();
   for (const index_t tetrahedron : solid.polyhedra_around_edge(edge1)) {
     const auto listed = std::find(result.polyhedra.begin(),
@@ -163,8 +162,8 @@ SplitSplitCollapsePolyhedra split_split_collapse_polyhedra(const TetrahedralSoli
 
 TetrahedraAfter tetrahedra_after_split_split_collapse(
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge0,
-    const PolyhedronFacetEdge& edge1, const Point<3>& point,
-    const absl::InlinedVector<index_t, 10>& polyhedra, index_t common_position) {
+    const PolyhedronFacetEdge& edge1, const Point<3>& point, absl::Span<const index_t> polyhedra,
+    index_t common_position) {
   return internal::tetrahedra_after_moved_corners(
       solid,
       internal::split_split_collapse_corners(solid, solid.polyhedron_facet_edge_vertices(edge0),

@@ -22,7 +22,8 @@ namespace talvo::internal {
 inline constexpr index_t MERGED_VERTEX = NO_ID;
 
 using VertexTriple = std::array<index_t, 3>;
-using VertexTriples = absl::InlinedVector<VertexTriple, 64>;
+// Sized for the link of a collapsed edge with its border facets: up to about 70 triples.
+using VertexTriples = absl::InlinedVector<VertexTriple, 96>;
 
 struct OpenBorderRing {
   BorderRing ring;
@@ -60,6 +61,17 @@ inline VertexTriple sorted_triple(VertexTriple triple) {
 // The closed-surface test of collapse_keeps_closed_surface on an already walked neighbourhood.
 bool collapse_keeps_closed_surface(const TetrahedralSolid<3>& solid,
                                    const CollapseNeighbourhood& neighbourhood);
+
+// The split-collapse tests of `edge` into `apex` on an already walked shell (the edge's
+// polyhedra_around_edge list) and apex star, so that one check walks each once.
+bool split_collapse_edge_breaks_sphere(const TetrahedralSolid<3>& solid,
+                                       const std::array<index_t, 2>& edge, index_t apex,
+                                       absl::Span<const index_t> shell);
+bool split_collapse_edge_keeps_closed_surface(const TetrahedralSolid<3>& solid,
+                                              const std::array<index_t, 2>& edge,
+                                              absl::Span<const index_t> shell,
+                                              const PolyhedraAroundVertex& apex_star,
+                                              index_t apex);
 
 // Removes every triple whose vertex set occurs more than once, all copies of it: a facet met
 // from both sides is inside the region, not on its boundary.

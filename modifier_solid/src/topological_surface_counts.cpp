@@ -6,24 +6,49 @@
 #include "topological_internal.h"
 
 namespace talvo::internal {
+namespace {
+
+// Vertex pairs and triples packed into integers that order like the arrays they stand for:
+// sorting a hundred of them is a large part of a collapse check, and comparing arrays element by
+// element costs several times more than one integer comparison.
+std::uint64_t pair_key(index_t first, index_t second) {
+  return (static_cast<std::uint64_t>(first) << 32) | second;
+}
+
+// A triple's vertex set as (first two, third) of the sorted triple, with the triple it keys.
+struct TripleKey {
+  std::uint64_t first_two;
+  index_t third;
+  VertexTriple triple;
+};
+
+bool operator<(const TripleKey& a, const TripleKey& b) {
+  return a.first_two < b.first_two || (a.first_two == b.first_two && a.third < b.third);
+}
+
+bool same_vertices(const TripleKey& a, const TripleKey& b) {
+  return a.first_two == b.first_two && a.third == b.third;
+}
+
+}  // namespace
 
 void discard_repeated_triples(VertexTriples& triples) {
   // Sorted vertex sets paired with the triples, so that sorting compares ready keys.
-  absl::InlinedVector<std::pair<VertexTriple, VertexTriple>, 64> keyed;
+  absl::InlinedVector<TripleKey, 96> keyed;
   keyed.reserve(triples.size());
   for (const VertexTriple& triple : triples) {
-    keyed.emplace_back(sorted_triple(triple), triple);
+    const VertexTriple sorted = sorted_triple(triple);
+    keyed.push_back({pair_key(sorted[0], sorted[1]), sorted[2], triple});
   }
-  std::sort(keyed.begin(), keyed.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(keyed.begin(), keyed.end());
   triples.clear();
   for (std::size_t begin = 0; begin < keyed.size();) {
     std::size_t end = begin + 1;
-    while (end < keyed.size() && keyed[end].first == keyed[begin].first) {
+    while (end < keyed.size() && same_vertices(keyed[end], keyed[begin])) {
       ++end;
     }
     if (end - begin == 1) {
-      triples.push_back(keyed[begin].second);
+      triples.push_back(keyed[begin].triple);
     }
     begin = end;
   }
@@ -33,34 +58,48 @@ bool is_closed_genus_zero_surface(absl::Span<const VertexTriple> triples) {
   if (triples.empty()) {
     return false;
   }
-  std::int64_t nb_edges = 0;
-  absl::InlinedVector<index_t, 192> ends;
-  absl::InlinedVector<std::array<index_t, 2>, 192> directed;
+  // The directed edges split by direction, each keyed by its (smaller, greater) ends. The counts
+  // alone are fooled by two regions meeting along an edge (four triples around it, which still
+  // gives E = 1.5 F and V - E + F = 2): on a closed oriented surface each directed edge is met
+  // exactly once and its reverse once, that is the two sorted lists are equal and hold no
+  // repeat. Comparing two sorted lists avoids a binary search per edge, whose branches the
+  // processor cannot predict. Sized for the triples VertexTriples keeps inline: 1.5 edges per
+  // triple in each direction.
+  absl::InlinedVector<std::uint64_t, 144> forward;
+  absl::InlinedVector<std::uint64_t, 144> backward;
+  // An edge from a vertex to itself (a triple repeating a vertex) is its own reverse: only a
+  // repeat of it fails.
+  absl::InlinedVector<index_t, 4> loops;
+  absl::InlinedVector<index_t, 288> ends;
   for (const VertexTriple& triple : triples) {
     for (std::size_t i = 0; i < 3; ++i) {
       const index_t from = triple[i];
       const index_t to = triple[(i + 1) % 3];
-      directed.push_back({from, to});
       if (from < to) {
-        ++nb_edges;
+        forward.push_back(pair_key(from, to));
         ends.push_back(from);
         ends.push_back(to);
+      } else if (to < from) {
+        backward.push_back(pair_key(to, from));
+      } else {
+        loops.push_back(from);
       }
     }
   }
-  // The counts alone are fooled by two regions meeting along an edge (four triples around it,
-  // which still gives E = 1.5 F and V - E + F = 2): on a closed oriented surface each directed
-  // edge is met exactly once, and its reverse once.
-  std::sort(directed.begin(), directed.end());
-  for (std::size_t i = 0; i < directed.size(); ++i) {
-    if (i + 1 < directed.size() && directed[i + 1] == directed[i]) {
-      return false;
-    }
-    if (!std::binary_search(directed.begin(), directed.end(),
-                            std::array<index_t, 2>{directed[i][1], directed[i][0]})) {
-      return false;
-    }
+  if (forward.size() != backward.size()) {
+    return false;
   }
+  std::sort(forward.begin(), forward.end());
+  std::sort(backward.begin(), backward.end());
+  if (forward != backward ||
+      std::adjacent_find(forward.begin(), forward.end()) != forward.end()) {
+    return false;
+  }
+  std::sort(loops.begin(), loops.end());
+  if (std::adjacent_find(loops.begin(), loops.end()) != loops.end()) {
+    return false;
+  }
+  const auto nb_edges = static_cast<std::int64_t>(forward.size());
   std::sort(ends.begin(), ends.end());
   const auto nb_vertices =
       static_cast<std::int64_t>(std::unique(ends.begin(), ends.end()) - ends.begin());
@@ -69,10 +108,11 @@ bool is_closed_genus_zero_surface(absl::Span<const VertexTriple> triples) {
 }
 
 bool tetrahedra_bound_sphere(absl::Span<const VertexQuadruple> tetrahedra) {
-  VertexTriples keys;
+  absl::InlinedVector<TripleKey, 96> keys;
   for (const VertexQuadruple& tetrahedron : tetrahedra) {
     for (local_index_t facet = 0; facet < 4; ++facet) {
-      keys.push_back(sorted_triple(facet_triple(tetrahedron, facet)));
+      const VertexTriple sorted = sorted_triple(facet_triple(tetrahedron, facet));
+      keys.push_back({pair_key(sorted[0], sorted[1]), sorted[2], sorted});
     }
   }
   if (keys.empty()) {
@@ -81,20 +121,20 @@ bool tetrahedra_bound_sphere(absl::Span<const VertexQuadruple> tetrahedra) {
   std::sort(keys.begin(), keys.end());
   // A facet met once bounds the union; one met twice is shared by two of its tetrahedra.
   std::int64_t nb_boundary_facets = 0;
-  absl::InlinedVector<std::array<index_t, 2>, 96> edges;
-  absl::InlinedVector<index_t, 64> vertices;
+  absl::InlinedVector<std::uint64_t, 192> edges;
+  absl::InlinedVector<index_t, 96> vertices;
   for (std::size_t begin = 0; begin < keys.size();) {
     std::size_t end = begin + 1;
-    while (end < keys.size() && keys[end] == keys[begin]) {
+    while (end < keys.size() && same_vertices(keys[end], keys[begin])) {
       ++end;
     }
     if (end - begin == 1) {
-      const VertexTriple& facet = keys[begin];
+      const VertexTriple& facet = keys[begin].triple;
       ++nb_boundary_facets;
       // The key is sorted, so each pair below is already in increasing order.
-      edges.push_back({facet[0], facet[1]});
-      edges.push_back({facet[1], facet[2]});
-      edges.push_back({facet[0], facet[2]});
+      edges.push_back(pair_key(facet[0], facet[1]));
+      edges.push_back(pair_key(facet[1], facet[2]));
+      edges.push_back(pair_key(facet[0], facet[2]));
       vertices.insert(vertices.end(), facet.begin(), facet.end());
     }
     begin = end;

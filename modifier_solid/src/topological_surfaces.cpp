@@ -39,13 +39,14 @@ void collect_shell_tetrahedron(const TetrahedralSolid<3>& solid, index_t tetrahe
 bool collapse_keeps_closed_surface(const TetrahedralSolid<3>& solid,
                                    const CollapseNeighbourhood& neighbourhood) {
   VertexTriples triples;
-  for (const PolyhedronVertex& entry : neighbourhood.around[0]) {
-    if (!contains_polyhedron(neighbourhood.polyhedra[1], entry.polyhedron_id)) {
-      collect_moved_tetrahedron(solid, entry, triples);
+  for (std::size_t i = 0; i < neighbourhood.around[0].size(); ++i) {
+    if (!neighbourhood.in_both[0][i]) {
+      collect_moved_tetrahedron(solid, neighbourhood.around[0][i], triples);
     }
   }
-  for (const PolyhedronVertex& entry : neighbourhood.around[1]) {
-    if (contains_polyhedron(neighbourhood.polyhedra[0], entry.polyhedron_id)) {
+  for (std::size_t i = 0; i < neighbourhood.around[1].size(); ++i) {
+    const PolyhedronVertex& entry = neighbourhood.around[1][i];
+    if (neighbourhood.in_both[1][i]) {
       collect_shell_tetrahedron(
           solid, entry.polyhedron_id,
           solid.vertex_in_polyhedron(entry.polyhedron_id, neighbourhood.edge[0]).value(),
@@ -66,9 +67,15 @@ bool collapse_keeps_closed_surface(const TetrahedralSolid<3>& solid,
 
 bool split_collapse_edge_breaks_sphere(const TetrahedralSolid<3>& solid,
                                        const PolyhedronFacetEdge& edge, index_t apex) {
-  const std::array<index_t, 2> vertices = solid.polyhedron_facet_edge_vertices(edge);
+  return split_collapse_edge_breaks_sphere(solid, solid.polyhedron_facet_edge_vertices(edge), apex,
+                                           solid.polyhedra_around_edge(edge));
+}
+
+bool split_collapse_edge_breaks_sphere(const TetrahedralSolid<3>& solid,
+                                       const std::array<index_t, 2>& vertices, index_t apex,
+                                       absl::Span<const index_t> shell) {
   absl::InlinedVector<VertexQuadruple, 20> tetrahedra;
-  for (const index_t tetrahedron : solid.polyhedra_around_edge(edge)) {
+  for (const index_t tetrahedron : shell) {
     const VertexQuadruple quadruple = polyhedron_quadruple(solid, tetrahedron);
     if (std::find(quadruple.begin(), quadruple.end(), apex) != quadruple.end()) {
       continue;
@@ -176,10 +183,18 @@ bool pieces_collapse_to_closed_surface(const SplitPieces& pieces, index_t first,
 // alone, this sees the apex's own tetrahedra, which the collapse glues onto the halves.
 bool split_collapse_edge_keeps_closed_surface(const TetrahedralSolid<3>& solid,
                                               const PolyhedronFacetEdge& edge, index_t apex) {
-  const std::array<index_t, 2> vertices = solid.polyhedron_facet_edge_vertices(edge);
-  const auto shell = solid.polyhedra_around_edge(edge);
+  return split_collapse_edge_keeps_closed_surface(solid, solid.polyhedron_facet_edge_vertices(edge),
+                                                  solid.polyhedra_around_edge(edge),
+                                                  solid.polyhedra_around_vertex(apex), apex);
+}
+
+bool split_collapse_edge_keeps_closed_surface(const TetrahedralSolid<3>& solid,
+                                              const std::array<index_t, 2>& vertices,
+                                              absl::Span<const index_t> shell,
+                                              const PolyhedraAroundVertex& apex_star,
+                                              index_t apex) {
   SplitPieces pieces;
-  for (const PolyhedronVertex& entry : solid.polyhedra_around_vertex(apex)) {
+  for (const PolyhedronVertex& entry : apex_star) {
     if (std::find(shell.begin(), shell.end(), entry.polyhedron_id) == shell.end()) {
       pieces.push_back(whole_piece(solid, entry.polyhedron_id));
     }
@@ -199,7 +214,7 @@ bool split_collapse_edge_keeps_closed_surface(const TetrahedralSolid<3>& solid,
 bool split_split_collapse_keeps_surface(const TetrahedralSolid<3>& solid,
                                         const PolyhedronFacetEdge& edge0,
                                         const PolyhedronFacetEdge& edge1,
-                                        const absl::InlinedVector<index_t, 10>& polyhedra,
+                                        absl::Span<const index_t> polyhedra,
                                         index_t /*common_position*/) {
   const std::array<index_t, 2> vertices0 = solid.polyhedron_facet_edge_vertices(edge0);
   const std::array<index_t, 2> vertices1 = solid.polyhedron_facet_edge_vertices(edge1);

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "talvo/modifier_solid/tetrahedra_after.h"
 #include "talvo/modifier_solid/topological_invalidities.h"
 #include "talvo/modifier_solid/validity.h"
@@ -10,6 +12,17 @@ namespace {
 PolyhedronFacetEdge polyhedron_facet_edge_of(const TetrahedralSolid<3>& solid,
                                              const std::array<index_t, 2>& vertices) {
   return solid.polyhedron_facet_edge_from_vertices(vertices).value();
+}
+
+// An edge index whose two vertices no tetrahedron joins any more fails like the facet edge
+// lookup it stands for. A tetrahedron found in both stars joins them already, which spares the
+// lookup its third walk around the first vertex.
+void require_joined(const TetrahedralSolid<3>& solid,
+                    const internal::CollapseNeighbourhood& neighbourhood) {
+  const internal::StarFlags& in_both = neighbourhood.in_both[0];
+  if (std::find(in_both.begin(), in_both.end(), true) == in_both.end()) {
+    polyhedron_facet_edge_of(solid, neighbourhood.edge);
+  }
 }
 
 CollapseEdgeValidity collapse_validity(const TetrahedralSolid<3>& solid,
@@ -55,9 +68,7 @@ bool is_collapse_edge_valid(const TetrahedralSolid<3>& solid, index_t edge,
           solid, internal::collapse_onto_point_corners(neighbourhood), point)) {
     return false;
   }
-  // An index whose two vertices no tetrahedron joins any more fails here, like the facet edge
-  // lookup it stands for.
-  polyhedron_facet_edge_of(solid, vertices);
+  require_joined(solid, neighbourhood);
   return internal::collapse_keeps_closed_surface(solid, neighbourhood);
 }
 
@@ -81,7 +92,7 @@ bool is_collapse_edge_valid(const TetrahedralSolid<3>& solid, index_t edge, unsi
           solid.point(vertices[kept]))) {
     return false;
   }
-  polyhedron_facet_edge_of(solid, vertices);
+  require_joined(solid, neighbourhood);
   return internal::collapse_keeps_closed_surface(solid, neighbourhood);
 }
 

@@ -4,6 +4,7 @@
 #include "talvo/modifier_solid/tetrahedra_after.h"
 #include "talvo/modifier_solid/topological_invalidities.h"
 #include "talvo/modifier_solid/validity.h"
+#include "topological_internal.h"
 #include "validity_internal.h"
 
 namespace talvo {
@@ -16,23 +17,50 @@ bool are_split_collapse_tetrahedra_positive(const Prediction& after) {
          internal::are_all_positive(after.modified_tetrahedra);
 }
 
+bool is_fan_positive(const internal::SwapEdgeFan& fan) {
+  for (std::size_t j = 0; j < fan.size(); ++j) {
+    if (!internal::is_positive(fan[j])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+enum class ApexMove { stays, moves_to_point };
+
+// The prediction's tests without building it: the halves of the shell fanned out from the apex
+// (none for an impossible plan), then, when the apex moves to `point`, its tetrahedra off the
+// shell; the topological tests last. The shell and the apex's star are walked once for all.
+bool is_split_collapse_edge_valid_at(const TetrahedralSolid<3>& solid,
+                                     const PolyhedronFacetEdge& edge, index_t apex,
+                                     const Point<3>& point, ApexMove move) {
+  const internal::SwapEdgePlan plan = internal::plan_swap_edge(solid, edge, apex);
+  if (plan.possible && !is_fan_positive(internal::SwapEdgeFan{
+                           solid, plan, point, internal::FanPairs::around_edge})) {
+    return false;
+  }
+  const PolyhedraAroundVertex star = solid.polyhedra_around_vertex(apex);
+  if (move == ApexMove::moves_to_point &&
+      !internal::are_moved_corners_positive(
+          solid, internal::corners_off_shell(star, plan.around), point)) {
+    return false;
+  }
+  return !internal::split_collapse_edge_breaks_sphere(solid, plan.edge, apex, plan.around) &&
+         internal::split_collapse_edge_keeps_closed_surface(solid, plan.edge, plan.around, star,
+                                                            apex);
+}
+
 }  // namespace
 
 bool is_split_collapse_edge_valid(const TetrahedralSolid<3>& solid,
                                   const PolyhedronFacetEdge& edge, index_t apex) {
-  return are_split_collapse_tetrahedra_positive(
-             tetrahedra_after_split_collapse_edge(solid, edge, apex)) &&
-         !internal::split_collapse_edge_breaks_sphere(solid, edge, apex) &&
-         internal::split_collapse_edge_keeps_closed_surface(solid, edge, apex);
+  return is_split_collapse_edge_valid_at(solid, edge, apex, solid.point(apex), ApexMove::stays);
 }
 
 bool is_split_collapse_edge_valid(const TetrahedralSolid<3>& solid,
                                   const PolyhedronFacetEdge& edge, index_t apex,
                                   const Point<3>& point) {
-  return are_split_collapse_tetrahedra_positive(
-             tetrahedra_after_split_collapse_edge(solid, edge, apex, point)) &&
-         !internal::split_collapse_edge_breaks_sphere(solid, edge, apex) &&
-         internal::split_collapse_edge_keeps_closed_surface(solid, edge, apex);
+  return is_split_collapse_edge_valid_at(solid, edge, apex, point, ApexMove::moves_to_point);
 }
 
 bool is_split_collapse_facet_valid(const TetrahedralSolid<3>& solid,

@@ -18,6 +18,7 @@
 #include <array>
 
 #include <absl/container/inlined_vector.h>
+#include <absl/types/span.h>
 
 #include "talvo/basic/common.h"
 #include "talvo/basic/polyhedron_elements.h"
@@ -119,8 +120,9 @@ namespace detail {
 // The tetrahedra a split-split-collapse touches: those around edge0 (walk from its polyhedron),
 // then those around edge1 not listed yet. `common_position` is the list position of the last
 // tetrahedron around edge1 that was already listed (0 when there is none): it holds both edges.
+// Two edge shells of a usual mesh hold up to about twenty tetrahedra together: kept inline.
 struct SplitSplitCollapsePolyhedra {
-  absl::InlinedVector<index_t, 10> polyhedra;
+  absl::InlinedVector<index_t, 24> polyhedra;
   index_t common_position{0};
 };
 
@@ -139,8 +141,8 @@ TALVOCOMMON_MODIFIER_SOLID_EXPORT SplitSplitCollapsePolyhedra split_split_collap
 // Opposite edges give 2 x (list size) - 2 entries; an empty list gives none.
 TALVOCOMMON_MODIFIER_SOLID_EXPORT TetrahedraAfter tetrahedra_after_split_split_collapse(
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge0,
-    const PolyhedronFacetEdge& edge1, const Point<3>& point,
-    const absl::InlinedVector<index_t, 10>& polyhedra, index_t common_position);
+    const PolyhedronFacetEdge& edge1, const Point<3>& point, absl::Span<const index_t> polyhedra,
+    index_t common_position);
 
 }  // namespace detail
 }  // namespace talvo

@@ -105,7 +105,7 @@ TALVOCOMMON_MODIFIER_SOLID_EXPORT bool split_collapse_facet_breaks_sphere(
 // both edges is recognised by its vertices, wherever it stands in the list.
 TALVOCOMMON_MODIFIER_SOLID_EXPORT bool split_split_collapse_keeps_surface(
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge0,
-    const PolyhedronFacetEdge& edge1, const absl::InlinedVector<index_t, 10>& polyhedra,
+    const PolyhedronFacetEdge& edge1, absl::Span<const index_t> polyhedra,
     index_t common_position);
 
 }  // namespace internal
