@@ -25,6 +25,11 @@ function(talvo_add_library target short_name)
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    # Exported functions calling each other inside the library are then bound (and inlined)
+    # directly instead of through the PLT: nobody interposes them.
+    target_compile_options(${target} PRIVATE -fno-semantic-interposition)
+  endif()
   set_target_properties(${target} PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN YES

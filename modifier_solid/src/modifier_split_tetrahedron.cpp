@@ -49,20 +49,22 @@ TetrahedralSolidModifier::SplitInfo TetrahedralSolidModifier::split_tetrahedron(
   const index_t new_vertex = builder.create_point(point);
   // Read everything before the first write: creating the children moves the vertex
   // associations away from the split tetrahedron.
-  std::array<std::optional<PolyhedronFacet>, 4> adjacents;
-  for (local_index_t f = 0; f < 4; ++f) {
-    adjacents[f] = solid.polyhedron_adjacent_facet({tetrahedron, f});
-  }
+  const std::array<std::optional<PolyhedronFacet>, 4> adjacents =
+      solid.polyhedron_adjacent_facets(tetrahedron);
   const auto vertices = solid.polyhedron_vertices(tetrahedron);
 
   SplitInfo result;
   result.vertex = new_vertex;
-  std::array<index_t, 4> children{};
+  std::array<std::array<index_t, 4>, 4> child_vertices;
   for (local_index_t f = 0; f < 4; ++f) {
     // The facet's vertices in the facet table's order, as polyhedron_facets_vertices lists them.
     const auto& facet = TETRAHEDRON_FACET_VERTICES[f];
-    children[f] = builder.create_tetrahedron(
-        {vertices[facet[0]], vertices[facet[1]], vertices[facet[2]], new_vertex});
+    child_vertices[f] = {vertices[facet[0]], vertices[facet[1]], vertices[facet[2]], new_vertex};
+  }
+  const index_t first_child = builder.create_tetrahedra_around_vertex(child_vertices, new_vertex);
+  std::array<index_t, 4> children{};
+  for (local_index_t f = 0; f < 4; ++f) {
+    children[f] = first_child + f;
     result.tetrahedra.emplace_back(children[f], tetrahedron);
   }
 

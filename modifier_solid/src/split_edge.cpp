@@ -116,9 +116,7 @@ void SplitEdge::build_infos(const PolyhedraAroundEdge& around) {
       const auto& others = state_.opposite_pairs().at({e1, e0});
       info.opposite_positions = {others.second, others.first};
     }
-    for (local_index_t f = 0; f < 4; ++f) {
-      info.adjacents[f] = solid.polyhedron_adjacent_facet({tetrahedron, f});
-    }
+    info.adjacents = solid.polyhedron_adjacent_facets(tetrahedron);
     positions_.insert(tetrahedron, infos_.size());
     infos_.push_back(std::move(info));
   }
@@ -157,10 +155,12 @@ void SplitEdge::create_halves(index_t new_vertex) {
     const auto x = [&info](std::uint32_t position) { return info.vertices[position]; };
     const std::uint32_t o0 = info.opposite_positions[0];
     const std::uint32_t o1 = info.opposite_positions[1];
-    info.halves[HALF_A] =
-        builder.create_tetrahedron({new_vertex, x(o0), x(o1), x(info.edge_positions[0])});
-    info.halves[HALF_B] =
-        builder.create_tetrahedron({new_vertex, x(o1), x(o0), x(info.edge_positions[1])});
+    const std::array<std::array<index_t, 4>, 2> halves{
+        {{new_vertex, x(o0), x(o1), x(info.edge_positions[0])},
+         {new_vertex, x(o1), x(o0), x(info.edge_positions[1])}}};
+    const index_t first = builder.create_tetrahedra_around_vertex(halves, new_vertex);
+    info.halves[HALF_A] = first;
+    info.halves[HALF_B] = first + 1;
     state_.retire_tetrahedron(info.tetrahedron);
   }
 }

@@ -59,9 +59,7 @@ SplitFacet::TetrahedralInfo SplitFacet::build_tetrahedral_info(
   for (std::size_t k = 0; k < 3; ++k) {
     info.rotated_positions[k] = info.facet_vertex_positions[(rotation + k) % 3];
   }
-  for (local_index_t f = 0; f < 4; ++f) {
-    info.adjacents[f] = solid.polyhedron_adjacent_facet({info.tetrahedron, f});
-  }
+  info.adjacents = solid.polyhedron_adjacent_facets(info.tetrahedron);
   return info;
 }
 
@@ -110,10 +108,15 @@ SplitFacetInfo SplitFacet::split(index_t new_vertex) {
 void SplitFacet::create_tetrahedra(TetrahedralInfo& side, index_t new_vertex) {
   TetrahedralSolidBuilder<3>& builder = state_.builder();
   const index_t apex = side.vertices[side.facet];
+  std::array<std::array<index_t, 4>, 3> tetrahedra;
   for (std::size_t k = 0; k < 3; ++k) {
     const index_t from = side.vertices[side.rotated_positions[k]];
     const index_t to = side.vertices[side.rotated_positions[(k + 1) % 3]];
-    side.created[k] = builder.create_tetrahedron({new_vertex, from, to, apex});
+    tetrahedra[k] = {new_vertex, from, to, apex};
+  }
+  const index_t first = builder.create_tetrahedra_around_vertex(tetrahedra, new_vertex);
+  for (std::size_t k = 0; k < 3; ++k) {
+    side.created[k] = first + static_cast<index_t>(k);
   }
 }
 

@@ -25,15 +25,18 @@ class SwapFacet {
   // Reads both sides before anything changes; throws when the facet is on the border.
   SwapFacet(ModifierState& state, const PolyhedronFacet& facet)
       : state_(state), solid_(state.solid()), builder_(state.builder()) {
-    const std::optional<PolyhedronFacet> adjacent = solid_.polyhedron_adjacent_facet(facet);
+    // All neighbours of the first side at once: the second side is one of them.
+    const std::array<std::optional<PolyhedronFacet>, 4> first_adjacents =
+        solid_.polyhedron_adjacent_facets(facet.polyhedron_id);
+    const std::optional<PolyhedronFacet>& adjacent = first_adjacents[facet.facet_id];
     if (!adjacent) {
       throw TalvoCommonModifierSolidException(
           solid_.polyhedron_facet_barycenter(facet), ExceptionType::data,
           "[SwapFacet] Facet should have an adjacent tetrahedron");
     }
     facet_vertices_ = solid_.polyhedron_facet_vertices(facet);
-    first_ = read_side(facet);
-    second_ = read_side(*adjacent);
+    first_ = read_side(facet, first_adjacents);
+    second_ = read_side(*adjacent, solid_.polyhedron_adjacent_facets(adjacent->polyhedron_id));
   }
 
   SwapFacetInfo swap() {
@@ -48,7 +51,9 @@ class SwapFacet {
   }
 
  private:
-  FacetSide read_side(const PolyhedronFacet& facet) const {
+  // `adjacents`: the adjacent facets of the side's tetrahedron.
+  FacetSide read_side(const PolyhedronFacet& facet,
+                      const std::array<std::optional<PolyhedronFacet>, 4>& adjacents) const {
     FacetSide side;
     side.facet = facet;
     side.apex = solid_.polyhedron_vertex({facet.polyhedron_id, facet.facet_id});
@@ -56,15 +61,20 @@ class SwapFacet {
       const local_index_t local =
           solid_.vertex_in_polyhedron(facet.polyhedron_id, facet_vertices_[k]).value();
       side.local_of_facet_vertex[k] = local;
-      side.outer[k] = solid_.polyhedron_adjacent_facet({facet.polyhedron_id, local});
+      side.outer[k] = adjacents[local];
     }
     return side;
   }
 
   void create_tetrahedra() {
+    std::array<std::array<index_t, 4>, 3> tetrahedra;
     for (std::size_t k = 0; k < 3; ++k) {
-      created_[k] = builder_.create_tetrahedron(
-          {second_.apex, first_.apex, facet_vertices_[(k + 1) % 3], facet_vertices_[(k + 2) % 3]});
+      tetrahedra[k] = {second_.apex, first_.apex, facet_vertices_[(k + 1) % 3],
+                       facet_vertices_[(k + 2) % 3]};
+    }
+    const index_t first = builder_.create_tetrahedra(tetrahedra);
+    for (std::size_t k = 0; k < 3; ++k) {
+      created_[k] = first + static_cast<index_t>(k);
     }
   }
 

@@ -39,6 +39,10 @@ index_t SolidEdges<3>::find_or_create_edge(const std::array<index_t, 2>& vertice
   return edge;
 }
 
+void SolidEdges<3>::prefetch_edge(const std::array<index_t, 2>& vertices) const {
+  edge_of_.prefetch(increasing(vertices));
+}
+
 void SolidEdges<3>::reserve(std::size_t nb_elements) {
   ensure_lookup();
   edge_vertices_.reserve(nb_elements);

@@ -50,6 +50,10 @@ index_t SolidFacets<3>::find_or_create_facet(const std::array<index_t, 3>& verti
   return facet;
 }
 
+void SolidFacets<3>::prefetch_facet(const std::array<index_t, 3>& vertices) const {
+  facet_of_.prefetch(internal::sorted_triple(vertices));
+}
+
 void SolidFacets<3>::reserve(std::size_t nb_elements) {
   ensure_lookup();
   facet_vertices_.reserve(nb_elements);

@@ -1,11 +1,13 @@
 #include "talvo/mesh/solid_mesh.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "local_topology.h"
 #include "talvo/basic/tetrahedron_conventions.h"
 #include "talvo/geometry/basic_objects.h"
 #include "talvo/geometry/distances.h"
+#include "talvo/mesh/vertex_tuple_table.h"
 
 namespace talvo {
 namespace {
@@ -105,6 +107,23 @@ std::optional<PolyhedronFacet> SolidMesh<3>::polyhedron_adjacent_facet(
   return PolyhedronFacet{adjacent, *adjacent_facet};
 }
 
+std::array<std::optional<PolyhedronFacet>, 4> SolidMesh<3>::polyhedron_adjacent_facets(
+    index_t polyhedron) const {
+  const PolyhedronRecord& record = polyhedra_[polyhedron];
+  // The four neighbours are usually four cache misses: start them all before matching the
+  // first, so that they are waited for once.
+  for (const index_t adjacent : record.adjacents) {
+    if (adjacent < nb_polyhedra()) {
+      detail::prefetch_for_write(&polyhedra_[adjacent]);
+    }
+  }
+  std::array<std::optional<PolyhedronFacet>, 4> adjacent_facets;
+  for (local_index_t f = 0; f < 4; ++f) {
+    adjacent_facets[f] = polyhedron_adjacent_facet({polyhedron, f});
+  }
+  return adjacent_facets;
+}
+
 absl::InlinedVector<PolyhedronFacet, 4> SolidMesh<3>::polyhedron_facets_on_border(
     index_t polyhedron) const {
   absl::InlinedVector<PolyhedronFacet, 4> border;
@@ -116,17 +135,58 @@ absl::InlinedVector<PolyhedronFacet, 4> SolidMesh<3>::polyhedron_facets_on_borde
   return border;
 }
 
-void SolidMesh<3>::add_polyhedron_facets(index_t polyhedron) const {
+namespace {
+
+// Whether the edge has to be looked up: with `holding` set, only when it holds that vertex.
+bool edge_holds(const std::array<index_t, 4>& vertices, const std::array<local_index_t, 2>& edge,
+                index_t holding) {
+  return holding == NO_ID || vertices[edge[0]] == holding || vertices[edge[1]] == holding;
+}
+
+}  // namespace
+
+void SolidMesh<3>::add_polyhedron_facets(index_t polyhedron, index_t holding) const {
   const std::array<index_t, 4>& vertices = polyhedra_[polyhedron].vertices;
-  for (const std::array<local_index_t, 3>& locals : TETRAHEDRON_FACET_VERTICES) {
-    facets_.find_or_create_facet({vertices[locals[0]], vertices[locals[1]], vertices[locals[2]]});
+  for (local_index_t f = 0; f < 4; ++f) {
+    const std::array<local_index_t, 3>& locals = TETRAHEDRON_FACET_VERTICES[f];
+    const std::array<index_t, 3> facet{vertices[locals[0]], vertices[locals[1]],
+                                       vertices[locals[2]]};
+    if (holding == NO_ID || facet_holds_vertex(polyhedron, f, holding)) {
+      facets_.find_or_create_facet(facet);
+    } else {
+      assert(facets_.facet_from_vertices(facet) && "a skipped facet is already stored");
+    }
   }
 }
 
-void SolidMesh<3>::add_polyhedron_edges(index_t polyhedron) const {
+void SolidMesh<3>::add_polyhedron_edges(index_t polyhedron, index_t holding) const {
   const std::array<index_t, 4>& vertices = polyhedra_[polyhedron].vertices;
   for (const std::array<local_index_t, 2>& locals : TETRAHEDRON_EDGE_VERTICES) {
-    edges_.find_or_create_edge({vertices[locals[0]], vertices[locals[1]]});
+    const std::array<index_t, 2> edge{vertices[locals[0]], vertices[locals[1]]};
+    if (edge_holds(vertices, locals, holding)) {
+      edges_.find_or_create_edge(edge);
+    } else {
+      assert(edges_.edge_from_vertices(edge) && "a skipped edge is already stored");
+    }
+  }
+}
+
+void SolidMesh<3>::prefetch_polyhedron_facets(index_t polyhedron, index_t holding) const {
+  const std::array<index_t, 4>& vertices = polyhedra_[polyhedron].vertices;
+  for (local_index_t f = 0; f < 4; ++f) {
+    if (holding == NO_ID || facet_holds_vertex(polyhedron, f, holding)) {
+      const std::array<local_index_t, 3>& locals = TETRAHEDRON_FACET_VERTICES[f];
+      facets_.prefetch_facet({vertices[locals[0]], vertices[locals[1]], vertices[locals[2]]});
+    }
+  }
+}
+
+void SolidMesh<3>::prefetch_polyhedron_edges(index_t polyhedron, index_t holding) const {
+  const std::array<index_t, 4>& vertices = polyhedra_[polyhedron].vertices;
+  for (const std::array<local_index_t, 2>& locals : TETRAHEDRON_EDGE_VERTICES) {
+    if (edge_holds(vertices, locals, holding)) {
+      edges_.prefetch_edge({vertices[locals[0]], vertices[locals[1]]});
+    }
   }
 }
 

@@ -44,19 +44,51 @@ void SolidMeshBuilder<3>::reserve(index_t nb_vertices, index_t nb_polyhedra) {
 }
 
 index_t SolidMeshBuilder<3>::create_polyhedron(const std::array<index_t, 4>& vertices) {
-  const index_t polyhedron = solid_.nb_polyhedra();
-  solid_.polyhedra_.push_back({vertices, {NO_ID, NO_ID, NO_ID, NO_ID}});
-  for (local_index_t v = 0; v < 4; ++v) {
-    solid_.vertex_associations_[vertices[v]] = PolyhedronVertex{polyhedron, v};
+  return append_polyhedra({&vertices, 1}, NO_ID);
+}
+
+index_t SolidMeshBuilder<3>::create_polyhedra(
+    absl::Span<const std::array<index_t, 4>> polyhedra) {
+  return append_polyhedra(polyhedra, NO_ID);
+}
+
+index_t SolidMeshBuilder<3>::create_polyhedra_around_vertex(
+    absl::Span<const std::array<index_t, 4>> polyhedra, index_t new_vertex) {
+  return append_polyhedra(polyhedra, new_vertex);
+}
+
+index_t SolidMeshBuilder<3>::append_polyhedra(absl::Span<const std::array<index_t, 4>> polyhedra,
+                                              index_t new_vertex) {
+  const index_t first = solid_.nb_polyhedra();
+  for (const std::array<index_t, 4>& vertices : polyhedra) {
+    const index_t polyhedron = solid_.nb_polyhedra();
+    solid_.polyhedra_.push_back({vertices, {NO_ID, NO_ID, NO_ID, NO_ID}});
+    for (local_index_t v = 0; v < 4; ++v) {
+      solid_.vertex_associations_[vertices[v]] = PolyhedronVertex{polyhedron, v};
+    }
   }
+  const index_t end = solid_.nb_polyhedra();
+  // The stores do not look at the polyhedra: inserting every facet, then every edge, in
+  // polyhedron order gives the indices that interleaved insertions would give. Facets and
+  // edges already stored are found without being appended, so skipping them changes nothing.
   if (solid_.facets_enabled_) {
-    solid_.add_polyhedron_facets(polyhedron);
+    for (index_t polyhedron = first; polyhedron < end; ++polyhedron) {
+      solid_.prefetch_polyhedron_facets(polyhedron, new_vertex);
+    }
+    for (index_t polyhedron = first; polyhedron < end; ++polyhedron) {
+      solid_.add_polyhedron_facets(polyhedron, new_vertex);
+    }
   }
   if (solid_.edges_enabled_) {
-    solid_.add_polyhedron_edges(polyhedron);
+    for (index_t polyhedron = first; polyhedron < end; ++polyhedron) {
+      solid_.prefetch_polyhedron_edges(polyhedron, new_vertex);
+    }
+    for (index_t polyhedron = first; polyhedron < end; ++polyhedron) {
+      solid_.add_polyhedron_edges(polyhedron, new_vertex);
+    }
   }
-  solid_.polyhedron_attributes_.resize(solid_.nb_polyhedra());
-  return polyhedron;
+  solid_.polyhedron_attributes_.resize(end);
+  return first;
 }
 
 void SolidMeshBuilder<3>::set_polyhedron_vertex(const PolyhedronVertex& polyhedron_vertex,
@@ -218,7 +250,10 @@ void SolidMeshBuilder<3>::renumber(const SolidRenumbering& renumbering) {
                           "the vertices and polyhedra of the solid"};
   }
   auto& polyhedra = solid_.polyhedra_;
-  std::vector<SolidMesh<3>::PolyhedronRecord> renumbered(polyhedra.size());
+  // Swapped in below: built at the old capacity, so that the room a reserve made survives.
+  std::vector<SolidMesh<3>::PolyhedronRecord> renumbered;
+  renumbered.reserve(polyhedra.capacity());
+  renumbered.resize(polyhedra.size());
   for (index_t polyhedron = 0; polyhedron < nb_polyhedra; ++polyhedron) {
     SolidMesh<3>::PolyhedronRecord& record = renumbered[polyhedron_of[polyhedron]];
     record = polyhedra[polyhedron];
@@ -231,7 +266,9 @@ void SolidMeshBuilder<3>::renumber(const SolidRenumbering& renumbering) {
   }
   polyhedra.swap(renumbered);
   std::vector<PolyhedronVertex>& associations = solid_.vertex_associations_;
-  std::vector<PolyhedronVertex> moved(associations.size());
+  std::vector<PolyhedronVertex> moved;
+  moved.reserve(associations.capacity());
+  moved.resize(associations.size());
   for (index_t vertex = 0; vertex < associations.size(); ++vertex) {
     const PolyhedronVertex& association = associations[vertex];
     moved[vertex_of[vertex]] =

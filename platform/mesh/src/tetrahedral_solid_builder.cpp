@@ -11,4 +11,14 @@ index_t TetrahedralSolidBuilder<3>::create_tetrahedron(const std::array<index_t,
   return create_polyhedron(vertices);
 }
 
+index_t TetrahedralSolidBuilder<3>::create_tetrahedra(
+    absl::Span<const std::array<index_t, 4>> tetrahedra) {
+  return create_polyhedra(tetrahedra);
+}
+
+index_t TetrahedralSolidBuilder<3>::create_tetrahedra_around_vertex(
+    absl::Span<const std::array<index_t, 4>> tetrahedra, index_t new_vertex) {
+  return create_polyhedra_around_vertex(tetrahedra, new_vertex);
+}
+
 }  // namespace talvo

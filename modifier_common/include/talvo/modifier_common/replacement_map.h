@@ -71,17 +71,22 @@ class ReplacementMap {
   class EntryTable {
    public:
     EntryTable() = default;
+    // The chunks move with their entries, so the last entry found stays valid in the new owner.
     EntryTable(EntryTable&& other) noexcept
         : pages_(std::move(other.pages_)),
           chunks_(std::move(other.chunks_)),
           elements_(std::move(other.elements_)),
-          size_(std::exchange(other.size_, 0)) {}
+          size_(std::exchange(other.size_, 0)),
+          last_element_(std::exchange(other.last_element_, NO_ID)),
+          last_entry_(std::exchange(other.last_entry_, nullptr)) {}
     EntryTable& operator=(EntryTable&& other) noexcept {
       if (this != &other) {
         pages_ = std::move(other.pages_);
         chunks_ = std::move(other.chunks_);
         elements_ = std::move(other.elements_);
         size_ = std::exchange(other.size_, 0);
+        last_element_ = std::exchange(other.last_element_, NO_ID);
+        last_entry_ = std::exchange(other.last_entry_, nullptr);
       }
       return *this;
     }
@@ -96,12 +101,20 @@ class ReplacementMap {
 
     // nullptr when the element has no entry.
     Replacements* find(index_t element) const {
+      // An operation records all the children of one element in a row.
+      if (element == last_element_) {
+        return last_entry_;
+      }
       const std::size_t page = element >> kPageBits;
       if (page >= pages_.size() || !pages_[page]) {
         return nullptr;
       }
       const index_t slot = (*pages_[page])[element & kPageMask];
-      return slot == NO_ID ? nullptr : &entry(slot);
+      if (slot == NO_ID) {
+        return nullptr;
+      }
+      remember(element, entry(slot));
+      return last_entry_;
     }
     // A new, empty entry. REQUIRES: the element has none.
     Replacements& create(index_t element) {
@@ -121,6 +134,7 @@ class ReplacementMap {
       elements_.push_back(element);
       Replacements& created = entry(slot);
       created.clear();
+      remember(element, created);
       return created;
     }
     // Forgets every entry; keeps the pages and chunks for the next round. Linear in the number
@@ -131,6 +145,8 @@ class ReplacementMap {
       }
       elements_.clear();
       size_ = 0;
+      last_element_ = NO_ID;
+      last_entry_ = nullptr;
     }
     bool empty() const { return size_ == 0; }
 
@@ -141,6 +157,10 @@ class ReplacementMap {
     using Page = std::array<index_t, std::size_t{1} << kPageBits>;
 
     Replacements& entry(index_t slot) const { return chunks_[slot / kChunkSize][slot % kChunkSize]; }
+    void remember(index_t element, Replacements& found) const {
+      last_element_ = element;
+      last_entry_ = &found;
+    }
 
     void copy_entries(const EntryTable& other) {
       for (std::size_t slot = 0; slot < other.size_; ++slot) {
@@ -155,6 +175,9 @@ class ReplacementMap {
     // The element of each slot in use, to reset the pages on clear().
     std::vector<index_t> elements_;
     std::size_t size_{0};
+    // The entry found or created last (entries never move until clear()); NO_ID when none.
+    mutable index_t last_element_{NO_ID};
+    mutable Replacements* last_entry_{nullptr};
   };
 
   // Where each entry met by one lookup stands in the walk. Chains are short, so a linear search

@@ -37,7 +37,7 @@ using PolyhedronFacetVertices = absl::InlinedVector<index_t, 3>;
 // Every polyhedron vertex reachable around a vertex, the association first. Inline room for 40:
 // a vertex of a quality mesh has about 24 tetrahedra around it (more than 20 for most vertices
 // of the test meshes), and a walk that spills to the heap costs more than the walk itself.
-using PolyhedraAroundVertex = absl::InlinedVector<PolyhedronVertex, 40>;
+using PolyhedraAroundVertex = absl::InlinedVector<PolyhedronVertex, 64>;
 // Polyhedra around an edge, in rotational order.
 using PolyhedraAroundEdge = absl::InlinedVector<index_t, 10>;
 

@@ -45,6 +45,8 @@ class KESMAR_MESH_EXPORT SolidEdges<3> {
 
   // Returns the edge joining these vertices, appending it when missing.
   index_t find_or_create_edge(const std::array<index_t, 2>& vertices);
+  // Starts loading the lookup slot of this edge for a find_or_create_edge that follows soon.
+  void prefetch_edge(const std::array<index_t, 2>& vertices) const;
   void clear();
   // Room for this many elements in all (arrays, lookup and attributes).
   void reserve(std::size_t nb_elements);

@@ -48,6 +48,8 @@ class KESMAR_MESH_EXPORT SolidFacets<3> {
 
   // Returns the facet with these vertices, appending it (in this orientation) when missing.
   index_t find_or_create_facet(const std::array<index_t, 3>& vertices);
+  // Starts loading the lookup slot of this facet for a find_or_create_facet that follows soon.
+  void prefetch_facet(const std::array<index_t, 3>& vertices) const;
   void clear();
   // Room for this many elements in all (arrays, lookup and attributes).
   void reserve(std::size_t nb_elements);

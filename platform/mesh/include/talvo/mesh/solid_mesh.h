@@ -125,6 +125,10 @@ class KESMAR_MESH_EXPORT SolidMesh<3> : public VertexSet,
   // {neighbour, the neighbour's local facet with the same vertex set}; empty on the border and
   // when no facet of the recorded neighbour matches.
   std::optional<PolyhedronFacet> polyhedron_adjacent_facet(const PolyhedronFacet& facet) const;
+  // polyhedron_adjacent_facet of facets 0..3. The neighbours are read together: a caller that
+  // needs all four waits for their cache misses once rather than four times.
+  std::array<std::optional<PolyhedronFacet>, 4> polyhedron_adjacent_facets(
+      index_t polyhedron) const;
   bool is_polyhedron_facet_on_border(const PolyhedronFacet& facet) const {
     return polyhedra_[facet.polyhedron_id].adjacents[facet.facet_id] == NO_ID;
   }
@@ -238,8 +242,13 @@ class KESMAR_MESH_EXPORT SolidMesh<3> : public VertexSet,
     }
     return false;
   }
-  void add_polyhedron_facets(index_t polyhedron) const;
-  void add_polyhedron_edges(index_t polyhedron) const;
+  // Store the polyhedron's facets / edges; with `holding` set, only those holding that vertex
+  // (the others are known to be stored already).
+  void add_polyhedron_facets(index_t polyhedron, index_t holding = NO_ID) const;
+  void add_polyhedron_edges(index_t polyhedron, index_t holding = NO_ID) const;
+  // Start loading the store slots that add_polyhedron_facets / add_polyhedron_edges will probe.
+  void prefetch_polyhedron_facets(index_t polyhedron, index_t holding = NO_ID) const;
+  void prefetch_polyhedron_edges(index_t polyhedron, index_t holding = NO_ID) const;
 
   // Vertices and adjacency records side by side: a walk reads both for every polyhedron it
   // reaches, and two polyhedra share one cache line.

@@ -130,11 +130,30 @@ class KESMAR_MESH_EXPORT SolidMeshBuilder<3> : public VertexSetBuilder,
   // {new, i} (overriding), appends missing facets and edges, grows polyhedron attributes.
   // REQUIRES: every vertex < nb_vertices().
   index_t create_polyhedron(const std::array<index_t, 4>& vertices);
+  // Appends the polyhedra in order, exactly as create_polyhedron would one after another (the
+  // same indices, associations, stored facets and edges, in the same order), and returns the
+  // index of the first. The store lookups of all of them are started together, so that the
+  // cache misses of an operation's new polyhedra overlap instead of following each other.
+  // REQUIRES: every vertex < nb_vertices().
+  index_t create_polyhedra(absl::Span<const std::array<index_t, 4>> polyhedra);
+  // The same for polyhedra that take the place of replaced ones around a vertex created for
+  // them: a facet or edge of theirs without `new_vertex` is one of the replaced polyhedra, which
+  // the stores keep (replaced polyhedra stay in the solid), so only the facets and edges holding
+  // `new_vertex` are looked up. The stores end exactly as with create_polyhedra.
+  // REQUIRES: as for create_polyhedra; every facet and edge of `polyhedra` that lacks
+  // `new_vertex` is one of a polyhedron of the solid.
+  index_t create_polyhedra_around_vertex(absl::Span<const std::array<index_t, 4>> polyhedra,
+                                         index_t new_vertex);
 
  private:
   void check_vertices_deletion(const std::vector<bool>& to_delete) const override;
   void update_vertices_deletion(const std::vector<index_t>& old_to_new) override;
   void link_facet(index_t polyhedron, local_index_t facet);
+  // Appends the polyhedra and their associations, then the stored elements of polyhedra
+  // [first, end) that hold `new_vertex` (all of them when new_vertex is NO_ID), then grows the
+  // polyhedron attributes.
+  index_t append_polyhedra(absl::Span<const std::array<index_t, 4>> polyhedra,
+                           index_t new_vertex);
 
   SolidMesh<3>& solid_;
   SolidFacetsBuilder<3> facets_builder_;

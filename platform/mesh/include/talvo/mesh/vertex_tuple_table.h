@@ -14,6 +14,7 @@
 // mutation, writes the memo; find reads it, so concurrent finds stay read-only.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,13 @@
 #include "talvo/basic/common.h"
 
 namespace talvo::detail {
+
+// Asks the processor to bring the cache line at `address` in for a write, without waiting.
+#if defined(__GNUC__)
+inline void prefetch_for_write(const void* address) { __builtin_prefetch(address, 1); }
+#else
+inline void prefetch_for_write(const void* /*address*/) {}
+#endif
 
 template <std::size_t N>
 class VertexTupleTable {
@@ -78,6 +86,15 @@ class VertexTupleTable {
     }
   }
 
+  // Starts loading the home slot of `key`, so that the probes of several keys that follow
+  // (the facets or edges one new tetrahedron brings) wait for their cache misses together
+  // rather than one after another. Changes nothing.
+  void prefetch(const Key& key) const {
+    if (!slots_.empty()) {
+      prefetch_for_write(&slots_[home(hash_of(key))]);
+    }
+  }
+
   // Room for `nb_keys` keys without growing.
   void reserve(std::size_t nb_keys) {
     if (capacity_for(nb_keys) > slots_.size()) {
@@ -95,7 +112,9 @@ class VertexTupleTable {
   // REQUIRES: the keys are distinct; key_of(i) returns a Key.
   template <typename KeyOf>
   void assign(std::size_t nb_keys, KeyOf&& key_of) {
-    resize_empty(capacity_for(nb_keys));
+    // Keeps the room a reserve made: a store refilled after a renumbering or a compaction then
+    // grows into it without rehashing.
+    resize_empty(std::max(capacity_for(nb_keys), slots_.size()));
     memo_.fill(Slot{});
     // Inserted in the order of their home slots: the slots are written front to back.
     for (const Slot& entry : in_slot_order(nb_keys, key_of)) {
