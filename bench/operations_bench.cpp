@@ -1,19 +1,25 @@
 // Every operation of the tetrahedral-solid modifier and its checks, side by side with CGAL's
 // counterparts (when TALVO_HAVE_CGAL), on the same real meshes, the same elements and the same
 // points: cube_1e5 and, when scripts/make_bench_mesh.sh has generated it, cube_1e6; the 1-to-4
-// split also on cube_1e4, for the scaling table, against a plain index-array split.
+// split also on cube_1e4, for the scaling table, against a plain index-array split. Every mesh
+// runs twice: in the order of its file ("cube_1e5") and renumbered along a Morton curve
+// ("cube_1e5_morton", both libraries built in that order, the same elements under their new
+// indices), since the storage order decides the cache misses.
 //
 // Benchmarks are named "<operation>/<mesh>/<variant>" (operations_bench_names.h). Each
 // operation runs its element list (operations_bench_targets.h) once per repetition on a freshly
-// built mesh: one iteration per element, the mesh built and the modifier's cleaning destructor
-// run outside the timed loop. At the end a summary prints the table of ratios and the scaling
-// table (operations_bench_summary.h). Run with --benchmark_repetitions=N for medians.
+// built mesh whose storage is reserved for the whole pass: one iteration per element, the mesh
+// built, the reservation and the modifier's cleaning destructor outside the timed loop. At the
+// end a summary prints Markdown tables: ratios to CGAL, operations without a counterpart,
+// checks, input against Morton order, and scaling (operations_bench_summary.h). Run with
+// --benchmark_repetitions=N for medians.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstddef>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -80,11 +86,62 @@ void report_allocations(benchmark::State& state, std::size_t before) {
       static_cast<double>(heap_allocations.load() - before), benchmark::Counter::kAvgIterations);
 }
 
-// Runs `apply(modifier, target)` over the list on a freshly built mesh.
+// What one pass of an element list adds to the mesh: vertices, and tetrahedra (the replaced ones
+// stay until the modifier cleans), so that the pass can reserve its storage beforehand.
+struct PassGrowth {
+  std::size_t vertices{0};
+  std::size_t tetrahedra{0};
+};
+
+bool operator==(const PassGrowth& a, const PassGrowth& b) {
+  return a.vertices == b.vertices && a.tetrahedra == b.tetrahedra;
+}
+
+// Per "<operation>/<mesh>/".
+std::map<std::string, PassGrowth>& pass_growths() {
+  static std::map<std::string, PassGrowth> growths;
+  return growths;
+}
+
+// Measured by an untimed pass once per operation and mesh, with the stores of the first
+// benchmark that asks (off, but for operations that need the stores): the stores do not change
+// what an operation creates.
 template <typename Modifier, typename Target, typename Apply>
-void run_operation(benchmark::State& state, const std::string& mesh_name, bool stores,
-                   const std::vector<Target>* targets, Apply apply) {
+const PassGrowth& pass_growth(const std::string& operation, const std::string& mesh_name,
+                              bool stores, const std::vector<Target>& targets, Apply apply) {
+  std::map<std::string, PassGrowth>& cache = pass_growths();
+  const std::string key = benchmark_name(operation, mesh_name, "");
+  const auto found = cache.find(key);
+  if (found != cache.end()) return found->second;
   OurMesh mesh{mesh_name, stores};
+  const index_t nb_vertices = mesh.solid.nb_vertices();
+  const index_t nb_tetrahedra = mesh.solid.nb_polyhedra();
+  PassGrowth growth;
+  {
+    Modifier modifier{mesh.solid, mesh.builder};
+    for (const Target& target : targets) apply(modifier, target);
+    // Read before the modifier's destructor cleans the replaced tetrahedra away.
+    growth = {mesh.solid.nb_vertices() - nb_vertices, mesh.solid.nb_polyhedra() - nb_tetrahedra};
+  }
+  return cache[key] = growth;
+}
+
+// Runs `apply(modifier, target)` over the list on a freshly built mesh whose storage is reserved
+// for the whole pass.
+template <typename Modifier, typename Target, typename Apply>
+void run_operation(benchmark::State& state, const std::string& operation,
+                   const std::string& mesh_name, bool stores, const std::vector<Target>* targets,
+                   Apply apply) {
+  const PassGrowth growth = pass_growth<Modifier>(operation, mesh_name, stores, *targets, apply);
+  // Both storage orders apply the same operations, so they grow the mesh alike: a difference
+  // means the element list was mapped wrongly and the figures compare different work.
+  const auto input = pass_growths().find(benchmark_name(operation, input_mesh(mesh_name), ""));
+  if (is_morton_mesh(mesh_name) && input != pass_growths().end() && !(input->second == growth)) {
+    state.SkipWithError("the Morton-order pass grows the mesh unlike the input-order pass");
+    return;
+  }
+  OurMesh mesh{mesh_name, stores};
+  mesh.reserve_for(growth.vertices, growth.tetrahedra);
   Modifier modifier{mesh.solid, mesh.builder};
   std::size_t next = 0;
   const std::size_t before = heap_allocations.load();
@@ -104,8 +161,8 @@ void register_operation(const std::string& operation, const std::string& mesh_na
   }
   benchmark::RegisterBenchmark(
       benchmark_name(operation, mesh_name, variant_of(stores)).c_str(),
-      [mesh_name, stores, list = &targets, apply](benchmark::State& state) {
-        run_operation<Modifier>(state, mesh_name, stores, list, apply);
+      [operation, mesh_name, stores, list = &targets, apply](benchmark::State& state) {
+        run_operation<Modifier>(state, operation, mesh_name, stores, list, apply);
       })
       ->Iterations(static_cast<benchmark::IterationCount>(targets.size()))
       ->Unit(benchmark::kNanosecond);
@@ -247,16 +304,19 @@ void BM_Locate(benchmark::State& state, const std::string& mesh_name, bool store
   }
   std::size_t i = 0;
   double examined = 0;
+  double crossed = 0;
   const std::size_t before = heap_allocations.load();
   for (auto _ : state) {
     const detail::ContainingTetrahedronSearch search =
         detail::search_containing_tetrahedron(points[i], mesh.solid, modifier, starts[i]);
     benchmark::DoNotOptimize(search.tetrahedron);
     examined += search.nb_examined_tetrahedra;
+    crossed += search.nb_crossed_tetrahedra;
     i = i + 1 == points.size() ? 0 : i + 1;
   }
   report_allocations(state, before);
   state.counters["examined"] = benchmark::Counter(examined, benchmark::Counter::kAvgIterations);
+  state.counters["crossed"] = benchmark::Counter(crossed, benchmark::Counter::kAvgIterations);
 }
 
 // ---- Building from the arrays ----
@@ -413,10 +473,18 @@ int main(int argc, char** argv) {
   bench::keep_heap_resident(with_generated ? std::size_t{3} << 30 : std::size_t{1} << 30);
   benchmark::Initialize(&argc, argv);
   std::vector<std::string> notes;
-  bench::register_mesh("cube_1e4", true, notes);
-  bench::register_mesh("cube_1e5", false, notes);
+  // Each mesh in the order of its file, then in Morton order.
+  for (const std::string& mesh : {std::string{"cube_1e4"}, bench::morton_mesh("cube_1e4")}) {
+    bench::register_mesh(mesh, true, notes);
+  }
+  for (const std::string& mesh : {std::string{"cube_1e5"}, bench::morton_mesh("cube_1e5")}) {
+    bench::register_mesh(mesh, false, notes);
+  }
   if (with_generated) {
-    bench::register_mesh(bench::GENERATED_MESH, false, notes);
+    for (const std::string& mesh :
+         {std::string{bench::GENERATED_MESH}, bench::morton_mesh(bench::GENERATED_MESH)}) {
+      bench::register_mesh(mesh, false, notes);
+    }
   } else {
     notes.push_back(std::string{bench::GENERATED_MESH} + " not found in " +
                     bench::generated_data_dir() +

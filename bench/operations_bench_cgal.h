@@ -191,15 +191,58 @@ inline void report_allocations(benchmark::State& state, std::size_t before) {
       static_cast<double>(heap_allocations.load() - before), benchmark::Counter::kAvgIterations);
 }
 
-// Runs `apply(mesh, target)` over the list on a fresh mesh.
+// The most cells and vertices a pass of the list holds at once (CGAL reuses the slots of the
+// cells an operation removes), measured by an untimed pass once per operation and mesh.
+struct PassPeak {
+  std::size_t cells{0};
+  std::size_t vertices{0};
+};
+
+// Per "<operation>/<mesh>/".
+inline std::map<std::string, PassPeak>& pass_peaks() {
+  static std::map<std::string, PassPeak> peaks;
+  return peaks;
+}
+
 template <typename Target, typename Apply>
-void run_operation(benchmark::State& state, const std::string& mesh_name,
-                   const std::vector<Target>* targets, Apply apply) {
+const PassPeak& pass_peak(const std::string& operation, const std::string& mesh_name,
+                          const std::vector<Target>& targets, Apply apply) {
+  std::map<std::string, PassPeak>& cache = pass_peaks();
+  const std::string key = benchmark_name(operation, mesh_name, "");
+  const auto found = cache.find(key);
+  if (found != cache.end()) return found->second;
+  const auto mesh = built_mesh(mesh_name);
+  const auto& tds = mesh->triangulation.tds();
+  PassPeak peak{tds.cells().size(), tds.vertices().size()};
+  for (const Target& target : targets) {
+    apply(*mesh, target);
+    peak.cells = std::max(peak.cells, tds.cells().size());
+    peak.vertices = std::max(peak.vertices, tds.vertices().size());
+  }
+  return cache[key] = peak;
+}
+
+// Runs `apply(mesh, target)` over the list on a fresh mesh whose cell and vertex containers are
+// reserved for the whole pass.
+template <typename Target, typename Apply>
+void run_operation(benchmark::State& state, const std::string& operation,
+                   const std::string& mesh_name, const std::vector<Target>* targets, Apply apply) {
   if (!is_valid_mesh(mesh_name)) {
     state.SkipWithError("the CGAL triangulation built from the mesh is not valid");
     return;
   }
+  const PassPeak peak = pass_peak(operation, mesh_name, *targets, apply);
+  // Both storage orders apply the same operations to the same complex: a different peak means
+  // the element list was mapped wrongly.
+  const auto input = pass_peaks().find(benchmark_name(operation, input_mesh(mesh_name), ""));
+  if (is_morton_mesh(mesh_name) && input != pass_peaks().end() &&
+      (input->second.cells != peak.cells || input->second.vertices != peak.vertices)) {
+    state.SkipWithError("the Morton-order pass grows the triangulation unlike the input order");
+    return;
+  }
   const auto mesh = built_mesh(mesh_name);
+  mesh->triangulation.tds().cells().reserve(peak.cells);
+  mesh->triangulation.tds().vertices().reserve(peak.vertices);
   std::size_t next = 0;
   const std::size_t before = heap_allocations.load();
   for (auto _ : state) {
@@ -263,71 +306,87 @@ inline void register_benchmarks(const std::string& mesh_name, bool splits_only) 
         ->Iterations(static_cast<benchmark::IterationCount>(iterations))
         ->Unit(benchmark::kNanosecond);
   };
-  add("split_tetrahedron", "TDS insert_in_cell",
+  add(
+      "split_tetrahedron", "TDS insert_in_cell",
       [mesh_name, list = &targets.split_tetrahedron](benchmark::State& state) {
-        run_operation(state, mesh_name, list, [](CgalMesh& mesh, const TetrahedronTarget& t) {
-          mesh.triangulation.tds().insert_in_cell(mesh.cells[t.tetrahedron])->set_point(
-              to_cgal(t.point));
-        });
+        run_operation(state, "split_tetrahedron", mesh_name, list,
+                      [](CgalMesh& mesh, const TetrahedronTarget& t) {
+                        mesh.triangulation.tds()
+                            .insert_in_cell(mesh.cells[t.tetrahedron])
+                            ->set_point(to_cgal(t.point));
+                      });
       },
       targets.split_tetrahedron.size());
   if (splits_only) return;
-  add("split_facet", "TDS insert_in_facet",
+  add(
+      "split_facet", "TDS insert_in_facet",
       [mesh_name, list = &targets.split_facet](benchmark::State& state) {
-        run_operation(state, mesh_name, list, [](CgalMesh& mesh, const FacetTarget& t) {
-          mesh.triangulation.tds()
-              .insert_in_facet(mesh.cells[t.facet.polyhedron_id], t.facet.facet_id)
-              ->set_point(to_cgal(t.point));
-        });
+        run_operation(state, "split_facet", mesh_name, list,
+                      [](CgalMesh& mesh, const FacetTarget& t) {
+                        mesh.triangulation.tds()
+                            .insert_in_facet(mesh.cells[t.facet.polyhedron_id], t.facet.facet_id)
+                            ->set_point(to_cgal(t.point));
+                      });
       },
       targets.split_facet.size());
-  add("split_edge", "TDS insert_in_edge",
+  add(
+      "split_edge", "TDS insert_in_edge",
       [mesh_name, list = &targets.split_edge](benchmark::State& state) {
-        run_operation(state, mesh_name, list, [](CgalMesh& mesh, const EdgeTarget& t) {
-          const auto local = local_edge(t.edge);
-          mesh.triangulation.tds()
-              .insert_in_edge(mesh.cells[t.edge.polyhedron_facet.polyhedron_id], local[0],
-                              local[1])
-              ->set_point(to_cgal(t.point));
-        });
+        run_operation(state, "split_edge", mesh_name, list,
+                      [](CgalMesh& mesh, const EdgeTarget& t) {
+                        const auto local = local_edge(t.edge);
+                        mesh.triangulation.tds()
+                            .insert_in_edge(mesh.cells[t.edge.polyhedron_facet.polyhedron_id],
+                                            local[0], local[1])
+                            ->set_point(to_cgal(t.point));
+                      });
       },
       targets.split_edge.size());
-  add("swap_facet", "TDS flip_flippable 2-3",
+  add(
+      "swap_facet", "TDS flip_flippable 2-3",
       [mesh_name, list = &targets.swap_facet](benchmark::State& state) {
-        run_operation(state, mesh_name, list, [](CgalMesh& mesh, const FacetTarget& t) {
-          mesh.triangulation.tds().flip_flippable(mesh.cells[t.facet.polyhedron_id],
-                                                  t.facet.facet_id);
-        });
+        run_operation(state, "swap_facet", mesh_name, list,
+                      [](CgalMesh& mesh, const FacetTarget& t) {
+                        mesh.triangulation.tds().flip_flippable(mesh.cells[t.facet.polyhedron_id],
+                                                                t.facet.facet_id);
+                      });
       },
       targets.swap_facet.size());
-  add("swap_edge_ring3", "TDS flip_flippable 3-2",
+  add(
+      "swap_edge_ring3", "TDS flip_flippable 3-2",
       [mesh_name, list = &targets.swap_edge_ring3](benchmark::State& state) {
-        run_operation(state, mesh_name, list, [](CgalMesh& mesh, const EdgeTarget& t) {
-          const auto local = local_edge(t.edge);
-          mesh.triangulation.tds().flip_flippable(
-              mesh.cells[t.edge.polyhedron_facet.polyhedron_id], local[0], local[1]);
-        });
+        run_operation(state, "swap_edge_ring3", mesh_name, list,
+                      [](CgalMesh& mesh, const EdgeTarget& t) {
+                        const auto local = local_edge(t.edge);
+                        mesh.triangulation.tds().flip_flippable(
+                            mesh.cells[t.edge.polyhedron_facet.polyhedron_id], local[0], local[1]);
+                      });
       },
       targets.swap_edge_ring3.size());
-  add("checked_swap_facet", "T3 flip 2-3",
+  add(
+      "checked_swap_facet", "T3 flip 2-3",
       [mesh_name, list = &targets.swap_facet](benchmark::State& state) {
-        run_operation(state, mesh_name, list, [](CgalMesh& mesh, const FacetTarget& t) {
-          benchmark::DoNotOptimize(
-              mesh.triangulation.flip(mesh.cells[t.facet.polyhedron_id], t.facet.facet_id));
-        });
+        run_operation(
+            state, "checked_swap_facet", mesh_name, list, [](CgalMesh& mesh, const FacetTarget& t) {
+              benchmark::DoNotOptimize(
+                  mesh.triangulation.flip(mesh.cells[t.facet.polyhedron_id], t.facet.facet_id));
+            });
       },
       targets.swap_facet.size());
-  add("checked_swap_edge_ring3", "T3 flip 3-2",
+  add(
+      "checked_swap_edge_ring3", "T3 flip 3-2",
       [mesh_name, list = &targets.swap_edge_ring3](benchmark::State& state) {
-        run_operation(state, mesh_name, list, [](CgalMesh& mesh, const EdgeTarget& t) {
-          const auto local = local_edge(t.edge);
-          benchmark::DoNotOptimize(mesh.triangulation.flip(
-              mesh.cells[t.edge.polyhedron_facet.polyhedron_id], local[0], local[1]));
-        });
+        run_operation(state, "checked_swap_edge_ring3", mesh_name, list,
+                      [](CgalMesh& mesh, const EdgeTarget& t) {
+                        const auto local = local_edge(t.edge);
+                        benchmark::DoNotOptimize(mesh.triangulation.flip(
+                            mesh.cells[t.edge.polyhedron_facet.polyhedron_id], local[0], local[1]));
+                      });
       },
       targets.swap_edge_ring3.size());
   for (const bool nearby : {true, false}) {
-    add(nearby ? "locate_nearby" : "locate_far", "T3 locate",
+    add(
+        nearby ? "locate_nearby" : "locate_far", "T3 locate",
         [mesh_name, nearby](benchmark::State& state) { BM_Locate(state, mesh_name, nearby); },
         LOCATION_ITERATIONS);
   }

@@ -5,6 +5,7 @@
 //   found (each library from its own previous answer), as an inserter does;
 // - uniform: 4096 points uniform in the cube, each searched from a random tetrahedron
 //   (far_starts, the same tetrahedron for both libraries).
+// A Morton-order mesh searches the same points, from the same tetrahedra under their new indices.
 #pragma once
 
 #include <array>
@@ -60,6 +61,12 @@ inline std::vector<Point<3>> random_walk(double step) {
 inline const LocationQueries& location_queries(const std::string& mesh_name) {
   static std::map<std::string, std::unique_ptr<LocationQueries>> cache;
   std::unique_ptr<LocationQueries>& queries = cache[mesh_name];
+  if (!queries && is_morton_mesh(mesh_name)) {
+    const std::string input = input_mesh(mesh_name);
+    queries = std::make_unique<LocationQueries>(location_queries(input));
+    const SolidRenumbering& renumbering = morton_order(input);
+    for (index_t& start : queries->far_starts) start = renumbering.polyhedra[start];
+  }
   if (!queries) {
     namespace draw = internal_locations;
     const OurMesh mesh{mesh_name, false};

@@ -2,13 +2,13 @@
 //
 // - A count of heap allocations: operations_bench.cpp replaces the global operator new, which
 //   bumps `heap_allocations`; a benchmark reads the count before and after its timed loop.
-// - A resident heap: neither library offers a way to reserve the storage its operations grow
-//   into, so each growth would otherwise touch fresh pages and time the kernel's page faults
-//   instead of the operation. `keep_heap_resident` makes every allocation come from the main
-//   heap, forbids giving freed pages back, and faults a large block in once before any timing:
-//   storage that grows later (our index arrays and hash maps, CGAL's cell blocks alike) lands on
-//   pages that are already resident. The copies a growing std::vector makes stay in the timing:
-//   they are the library's own cost.
+// - A resident heap: each pass reserves the storage it grows into (the solid's arrays and stores,
+//   CGAL's cell and vertex containers), but a modifier's own records still grow on the way and
+//   the stores reserve by an estimate, and each growth would otherwise touch fresh pages and time the
+//   kernel's page faults instead of the operation. `keep_heap_resident` makes every allocation
+//   come from the main heap, forbids giving freed pages back, and faults a large block in once
+//   before any timing: storage that grows later lands on pages that are already resident. The
+//   copies a growing container makes stay in the timing: they are the library's own cost.
 #pragma once
 
 #include <malloc.h>

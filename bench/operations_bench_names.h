@@ -2,7 +2,9 @@
 // our library with the facet and edge stores off or on, CGAL's counterpart, or the plain
 // index-array baseline. The summary table pairs the variants of one operation on one mesh by
 // these names, so a CGAL counterpart is registered under the name of our operation, and the
-// name of the CGAL function it stands for is kept here for the table.
+// name of the CGAL function it stands for is kept here for the table. A mesh renumbered along a
+// Morton curve is named after its input-order mesh with MORTON_SUFFIX, which pairs the two
+// orders of one operation in the summary.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +17,20 @@ inline const char* const STORES_OFF_VARIANT = "stores_off";
 inline const char* const STORES_ON_VARIANT = "stores_on";
 inline const char* const CGAL_VARIANT = "cgal";
 inline const char* const BASELINE_VARIANT = "index_arrays";
+
+inline const std::string MORTON_SUFFIX = "_morton";
+
+inline bool is_morton_mesh(const std::string& name) {
+  return name.size() > MORTON_SUFFIX.size() &&
+         name.compare(name.size() - MORTON_SUFFIX.size(), MORTON_SUFFIX.size(), MORTON_SUFFIX) == 0;
+}
+
+inline std::string morton_mesh(const std::string& input_mesh) { return input_mesh + MORTON_SUFFIX; }
+
+// The mesh in the order of its file.
+inline std::string input_mesh(const std::string& name) {
+  return is_morton_mesh(name) ? name.substr(0, name.size() - MORTON_SUFFIX.size()) : name;
+}
 
 // Point searches per location benchmark run (the query lists are cycled).
 inline constexpr std::size_t LOCATION_ITERATIONS = 4 * 4096;

@@ -7,7 +7,8 @@
 // timing, one pass over the cases fills the simulator's metric cache (the timed metric calls are
 // cached calls) and measures, per case, whether the call allocates: counter
 // "allocating_calls" is the share of cases that allocate at least once, "accepted" the share of
-// cases the check accepts. The timed loop cycles through the cases.
+// cases the check accepts. The timed loop cycles through the cases. A Morton-order mesh takes
+// the cases of its input order under the new indices.
 #pragma once
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "operations_bench_memory.h"
 #include "operations_bench_meshes.h"
 #include "operations_bench_names.h"
+#include "operations_bench_targets.h"
 #include "talvo/geometry/measures.h"
 #include "talvo/modifier_solid/improvement_predicates.h"
 #include "talvo/modifier_solid/one_ring.h"
@@ -72,6 +74,21 @@ inline const std::vector<PredicateCase>& predicate_cases(const std::string& mesh
   static std::map<std::string, std::vector<PredicateCase>> cache;
   std::vector<PredicateCase>& cases = cache[mesh_name];
   if (!cases.empty()) return cases;
+  if (is_morton_mesh(mesh_name)) {
+    const std::string input = input_mesh(mesh_name);
+    cases = predicate_cases(input);
+    const RenumberedElements map{morton_order(input)};
+    for (PredicateCase& c : cases) {
+      c.tetrahedron = map.polyhedron(c.tetrahedron);
+      c.facet = map.facet(c.facet);
+      c.edge = map.edge(c.edge);
+      c.apex = map.vertex(c.apex);
+      c.vertex = map.vertex(c.vertex);
+      c.first_opposite = map.edge(c.first_opposite);
+      c.second_opposite = map.edge(c.second_opposite);
+    }
+    return cases;
+  }
   static constexpr std::array<std::array<local_index_t, 4>, 3> OPPOSITE_EDGES{
       {{{0, 1, 2, 3}}, {{0, 2, 1, 3}}, {{0, 3, 1, 2}}}};
   const OurMesh mesh{mesh_name, false};

@@ -1,5 +1,8 @@
 // The console reporter of the side-by-side benchmark, which also keeps every repetition's time
-// and prints, once all benchmarks ran, the table of ratios and the scaling table.
+// and prints, once all benchmarks ran, Markdown tables that paste into bench/README.md as they
+// are: operations with a CGAL counterpart (ratios and target verdicts), operations without one,
+// checks, each operation in input against Morton order, and the scaling of the 1-to-4 split. The
+// first three show the input-order meshes; the order tables pair each with its Morton twin.
 //
 // Times are real time per operation (the timed loop's total divided by its iterations). Over
 // the repetitions of one benchmark the table shows the median and, after "±", half the range
@@ -46,24 +49,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
   void print_summary(std::ostream& out, const std::vector<std::string>& notes) const {
     out << "\n== Summary: median time per operation, ± half range over the repetitions\n";
-    out << line({"operation", "mesh", "stores off", "stores on", "CGAL counterpart", "CGAL",
-                 "off/CGAL", "on/CGAL", "allocs/op off, on", "target"})
-        << "\n" << separator(10) << "\n";
-    for (const Row& row : rows_) {
-      if (row.variants.count(STORES_OFF_VARIANT) == 0 && row.variants.count(STORES_ON_VARIANT) == 0) {
-        continue;
-      }
-      const auto counterpart = counterpart_names().find(row.operation);
-      out << line({row.operation, row.mesh, time_cell(row, STORES_OFF_VARIANT),
-                   time_cell(row, STORES_ON_VARIANT),
-                   counterpart == counterpart_names().end() || !row.has(CGAL_VARIANT)
-                       ? "-"
-                       : counterpart->second,
-                   time_cell(row, CGAL_VARIANT), ratio_cell(row, STORES_OFF_VARIANT, CGAL_VARIANT),
-                   ratio_cell(row, STORES_ON_VARIANT, CGAL_VARIANT), allocation_cell(row),
-                   target_cell(row)})
-          << "\n";
-    }
+    print_counterparts(out);
+    print_without_counterpart(out);
+    print_checks(out);
+    print_orders(out);
     print_scaling(out);
     for (const std::string& note : notes) out << "note: " << note << "\n";
   }
@@ -195,8 +184,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                (bytes <= MAX_BYTES_PER_TETRAHEDRON ? "met (<= 64)" : "MISSED (<= 64)"));
       }
     }
-    const bool predicate = row.operation.rfind("is_", 0) == 0 || row.operation.rfind("does_", 0) == 0;
-    if (predicate) {
+    if (is_check(row.operation)) {
       for (const char* variant : {STORES_OFF_VARIANT, STORES_ON_VARIANT}) {
         const double share = row.counter(variant, "allocating_calls");
         if (share < 0) continue;
@@ -207,21 +195,180 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     return cell.empty() ? "-" : cell;
   }
 
+  static bool is_check(const std::string& operation) {
+    return operation.rfind("is_", 0) == 0 || operation.rfind("does_", 0) == 0;
+  }
+
+  bool has_counterpart(const Row& row) const {
+    return counterpart_names().count(row.operation) != 0 && row.variants.count(CGAL_VARIANT) != 0;
+  }
+
+  static bool has_ours(const Row& row) {
+    return row.variants.count(STORES_OFF_VARIANT) != 0 || row.variants.count(STORES_ON_VARIANT) != 0;
+  }
+
+  const Row* find_row(const std::string& operation, const std::string& mesh) const {
+    const auto found = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) {
+      return r.operation == operation && r.mesh == mesh;
+    });
+    return found == rows_.end() ? nullptr : &*found;
+  }
+
+  void print_counterparts(std::ostream& out) const {
+    std::vector<std::string> body;
+    for (const Row& row : rows_) {
+      if (is_morton_mesh(row.mesh) || !has_ours(row) || !has_counterpart(row)) continue;
+      body.push_back(line({row.operation, row.mesh, time_cell(row, STORES_OFF_VARIANT),
+                           time_cell(row, STORES_ON_VARIANT), counterpart_names().at(row.operation),
+                           time_cell(row, CGAL_VARIANT),
+                           ratio_cell(row, STORES_OFF_VARIANT, CGAL_VARIANT),
+                           ratio_cell(row, STORES_ON_VARIANT, CGAL_VARIANT), target_cell(row)}));
+    }
+    print_table(out, "Operations with a CGAL counterpart",
+                {"operation", "mesh", "ours, stores off", "ours, stores on", "CGAL counterpart",
+                 "CGAL", "off/CGAL", "on/CGAL", "target"},
+                body);
+  }
+
+  void print_without_counterpart(std::ostream& out) const {
+    std::vector<std::string> body;
+    for (const Row& row : rows_) {
+      if (is_morton_mesh(row.mesh) || !has_ours(row) || has_counterpart(row) ||
+          is_check(row.operation)) {
+        continue;
+      }
+      body.push_back(line({row.operation, row.mesh, time_cell(row, STORES_OFF_VARIANT),
+                           time_cell(row, STORES_ON_VARIANT), allocation_cell(row)}));
+    }
+    print_table(out, "Operations without a counterpart",
+                {"operation", "mesh", "stores off", "stores on", "allocations/op off, on"}, body);
+  }
+
+  // One line per check, the input-order meshes side by side.
+  void print_checks(std::ostream& out) const {
+    std::vector<std::string> meshes;
+    std::vector<std::string> checks;
+    for (const Row& row : rows_) {
+      if (!is_check(row.operation) || is_morton_mesh(row.mesh)) continue;
+      if (std::find(meshes.begin(), meshes.end(), row.mesh) == meshes.end()) {
+        meshes.push_back(row.mesh);
+      }
+      if (std::find(checks.begin(), checks.end(), row.operation) == checks.end()) {
+        checks.push_back(row.operation);
+      }
+    }
+    std::vector<std::string> header{"check"};
+    std::string meshes_text;
+    for (const std::string& mesh : meshes) {
+      header.push_back(mesh + " off");
+      header.push_back(mesh + " on");
+      meshes_text += (meshes_text.empty() ? "" : ", ") + mesh;
+    }
+    header.push_back("calls that allocate (" + meshes_text + "; stores off, on)");
+    std::vector<std::string> body;
+    for (const std::string& check : checks) {
+      std::vector<std::string> cells{check};
+      std::string shares;
+      for (const std::string& mesh : meshes) {
+        const Row* row = find_row(check, mesh);
+        cells.push_back(row == nullptr ? "-" : time_cell(*row, STORES_OFF_VARIANT));
+        cells.push_back(row == nullptr ? "-" : time_cell(*row, STORES_ON_VARIANT));
+        shares += (shares.empty() ? "" : "; ") +
+                  (row == nullptr ? std::string{"-"} : allocating_share_cell(*row));
+      }
+      cells.push_back(shares);
+      body.push_back(line(cells));
+    }
+    print_table(out, "Checks", header, body);
+  }
+
+  // Each input-order row next to its Morton twin: times, ratios to CGAL in each order, and the
+  // speed-up Morton order brings (input time over Morton time, above 1 when Morton is faster).
+  void print_orders(std::ostream& out) const {
+    std::vector<std::string> operations;
+    std::vector<std::string> checks;
+    for (const Row& row : rows_) {
+      const Row* morton = morton_twin(row);
+      if (morton == nullptr) continue;
+      const std::string off = time_cell(row, STORES_OFF_VARIANT);
+      const std::string morton_off = time_cell(*morton, STORES_OFF_VARIANT);
+      const std::string on = time_cell(row, STORES_ON_VARIANT);
+      const std::string morton_on = time_cell(*morton, STORES_ON_VARIANT);
+      const std::string speedups = speedup_cell(row, *morton, STORES_OFF_VARIANT) + ", " +
+                                   speedup_cell(row, *morton, STORES_ON_VARIANT);
+      if (is_check(row.operation)) {
+        checks.push_back(line({row.operation, row.mesh, off, morton_off, on, morton_on, speedups}));
+        continue;
+      }
+      operations.push_back(line(
+          {row.operation, row.mesh, off, morton_off, on, morton_on, time_cell(row, CGAL_VARIANT),
+           time_cell(*morton, CGAL_VARIANT),
+           ratio_cell(row, STORES_OFF_VARIANT, CGAL_VARIANT) + ", " +
+               ratio_cell(*morton, STORES_OFF_VARIANT, CGAL_VARIANT),
+           ratio_cell(row, STORES_ON_VARIANT, CGAL_VARIANT) + ", " +
+               ratio_cell(*morton, STORES_ON_VARIANT, CGAL_VARIANT),
+           speedups + ", " + speedup_cell(row, *morton, CGAL_VARIANT)}));
+    }
+    print_table(out, "Input order against Morton order: operations",
+                {"operation", "mesh", "off, input", "off, Morton", "on, input", "on, Morton",
+                 "CGAL, input", "CGAL, Morton", "off/CGAL input, Morton", "on/CGAL input, Morton",
+                 "input/Morton off, on, CGAL"},
+                operations);
+    print_table(out, "Input order against Morton order: checks",
+                {"check", "mesh", "off, input", "off, Morton", "on, input", "on, Morton",
+                 "input/Morton off, on"},
+                checks);
+  }
+
+  // A "## title" section (as in bench/README.md), an optional caption, then the table; nothing
+  // when no row ran.
+  static void print_table(std::ostream& out, const std::string& title,
+                          const std::vector<std::string>& header,
+                          const std::vector<std::string>& body, const std::string& caption = "") {
+    if (body.empty()) return;
+    out << "\n## " << title << "\n\n";
+    if (!caption.empty()) out << caption << "\n\n";
+    out << line(header) << "\n" << separator(header.size()) << "\n";
+    for (const std::string& text : body) out << text << "\n";
+  }
+
+  // The Morton-order row of an input-order row with our variants, if it ran.
+  const Row* morton_twin(const Row& row) const {
+    if (is_morton_mesh(row.mesh) || !has_ours(row)) return nullptr;
+    return find_row(row.operation, morton_mesh(row.mesh));
+  }
+
+  static std::string speedup_cell(const Row& input, const Row& morton, const std::string& variant) {
+    if (!input.has(variant) || !morton.has(variant)) return "-";
+    return format("%.2f", input.median(variant) / morton.median(variant));
+  }
+
+  static std::string allocating_share_cell(const Row& row) {
+    const auto text = [&](const std::string& variant) {
+      const double share = row.counter(variant, "allocating_calls");
+      if (share < 0) return std::string{"-"};
+      return share == 0 ? std::string{"0"} : format("%.1f%%", 100 * share);
+    };
+    return text(STORES_OFF_VARIANT) + ", " + text(STORES_ON_VARIANT);
+  }
+
   void print_scaling(std::ostream& out) const {
-    out << "\n== Scaling of split_tetrahedron (a full pass over the mesh), ratio to a plain "
-           "index-array 1-to-4 split of the same tetrahedra\n";
-    out << line({"mesh", "index arrays", "stores off", "stores on", "CGAL", "off/arrays",
-                 "on/arrays", "CGAL/arrays"})
-        << "\n" << separator(8) << "\n";
+    std::vector<std::string> body;
     for (const Row& row : rows_) {
       if (row.operation != "split_tetrahedron" || !row.has(BASELINE_VARIANT)) continue;
-      out << line({row.mesh, time_cell(row, BASELINE_VARIANT), time_cell(row, STORES_OFF_VARIANT),
-                   time_cell(row, STORES_ON_VARIANT), time_cell(row, CGAL_VARIANT),
-                   ratio_cell(row, STORES_OFF_VARIANT, BASELINE_VARIANT),
-                   ratio_cell(row, STORES_ON_VARIANT, BASELINE_VARIANT),
-                   ratio_cell(row, CGAL_VARIANT, BASELINE_VARIANT)})
-          << "\n";
+      body.push_back(line({row.mesh, time_cell(row, BASELINE_VARIANT),
+                           time_cell(row, STORES_OFF_VARIANT), time_cell(row, STORES_ON_VARIANT),
+                           time_cell(row, CGAL_VARIANT),
+                           ratio_cell(row, STORES_OFF_VARIANT, BASELINE_VARIANT),
+                           ratio_cell(row, STORES_ON_VARIANT, BASELINE_VARIANT),
+                           ratio_cell(row, CGAL_VARIANT, BASELINE_VARIANT)}));
     }
+    print_table(out, "Scaling",
+                {"mesh", "index arrays", "stores off", "stores on", "CGAL", "off/arrays",
+                 "on/arrays", "CGAL/arrays"},
+                body,
+                "split_tetrahedron over a full pass of the mesh, against a plain index-array "
+                "1-to-4 split of the same tetrahedra.");
   }
 
   // A Markdown table line, so the summary pastes into a README as it is.

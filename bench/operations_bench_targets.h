@@ -10,6 +10,9 @@
 //   when no vertex of the tetrahedra it changes was claimed by an element drawn before, and then
 //   claims them all. A later element therefore meets exactly the neighbourhood its checks saw.
 // Only elements that our checks accept are listed.
+//
+// A Morton-order mesh takes the lists of its input order mapped through the renumbering: the
+// same elements at the same points, under their new indices.
 #pragma once
 
 #include <algorithm>
@@ -32,6 +35,7 @@
 #include "talvo/basic/common.h"
 #include "talvo/basic/polyhedron_elements.h"
 #include "talvo/geometry/point.h"
+#include "talvo/mesh/solid_mesh_builder.h"
 #include "talvo/mesh/tetrahedral_solid.h"
 #include "talvo/modifier_solid/one_ring.h"
 #include "talvo/modifier_solid/topological_invalidities.h"
@@ -389,23 +393,87 @@ inline void count_adjacency_configurations(const TetrahedralSolid<3>& solid,
 
 }  // namespace internal_targets
 
+// Element indices under an old-to-new renumbering; local indices and points do not change
+// (renumbering keeps the local vertex order of every polyhedron).
+class RenumberedElements {
+ public:
+  explicit RenumberedElements(const SolidRenumbering& renumbering) : renumbering_(renumbering) {}
+
+  index_t polyhedron(index_t t) const { return renumbering_.polyhedra[t]; }
+  // NO_ID (no vertex) stays NO_ID.
+  index_t vertex(index_t v) const { return v == NO_ID ? NO_ID : renumbering_.vertices[v]; }
+  PolyhedronFacet facet(PolyhedronFacet f) const {
+    f.polyhedron_id = polyhedron(f.polyhedron_id);
+    return f;
+  }
+  PolyhedronFacetEdge edge(PolyhedronFacetEdge e) const {
+    e.polyhedron_facet = facet(e.polyhedron_facet);
+    return e;
+  }
+
+  void apply(TetrahedronTarget& t) const { t.tetrahedron = polyhedron(t.tetrahedron); }
+  void apply(FacetTarget& t) const { t.facet = facet(t.facet); }
+  void apply(EdgeTarget& t) const {
+    t.edge = edge(t.edge);
+    t.apex = vertex(t.apex);
+  }
+  void apply(EdgePairTarget& t) const {
+    t.first = edge(t.first);
+    t.second = edge(t.second);
+  }
+  void apply(VertexTarget& t) const { t.vertex = vertex(t.vertex); }
+
+  template <typename Target>
+  void apply(std::vector<Target>& list) const {
+    for (Target& target : list) apply(target);
+  }
+
+ private:
+  const SolidRenumbering& renumbering_;
+};
+
+inline OperationTargets renumbered(OperationTargets targets, const SolidRenumbering& renumbering) {
+  const RenumberedElements map{renumbering};
+  for (auto* list : {&targets.split_tetrahedron, &targets.insert_in_tetrahedron,
+                     &targets.insert_snapped}) {
+    map.apply(*list);
+  }
+  for (auto* list : {&targets.split_facet, &targets.swap_facet, &targets.split_collapse_facet,
+                     &targets.insert_on_facet}) {
+    map.apply(*list);
+  }
+  for (auto* list : {&targets.split_edge, &targets.collapse_edge, &targets.swap_edge,
+                     &targets.swap_edge_ring3, &targets.split_collapse_edge,
+                     &targets.insert_on_edge}) {
+    map.apply(*list);
+  }
+  map.apply(targets.split_split_collapse);
+  map.apply(targets.move_point);
+  return targets;
+}
+
 // Drawn once per mesh and kept for the whole run.
 inline const OperationTargets& operation_targets(const std::string& mesh_name) {
   static std::map<std::string, std::unique_ptr<OperationTargets>> cache;
   std::unique_ptr<OperationTargets>& targets = cache[mesh_name];
-  if (!targets) {
-    namespace draw = internal_targets;
-    const OurMesh mesh{mesh_name, false};
-    targets = std::make_unique<OperationTargets>();
-    draw::draw_splits(mesh.solid, *targets);
-    draw::draw_insertions(mesh.solid, *targets);
-    draw::draw_swaps(mesh.solid, *targets);
-    draw::draw_collapses(mesh.solid, *targets);
-    draw::draw_split_collapses(mesh.solid, *targets);
-    draw::draw_split_split_collapses(mesh.solid, *targets);
-    draw::draw_moves(mesh.solid, 0.1 * mean_edge_length(mesh.solid), *targets);
-    draw::count_adjacency_configurations(mesh.solid, *targets);
+  if (targets) return *targets;
+  if (is_morton_mesh(mesh_name)) {
+    const std::string input = input_mesh(mesh_name);
+    targets = std::make_unique<OperationTargets>(
+        renumbered(operation_targets(input), morton_order(input)));
+    return *targets;
   }
+  namespace draw = internal_targets;
+  const OurMesh mesh{mesh_name, false};
+  targets = std::make_unique<OperationTargets>();
+  draw::draw_splits(mesh.solid, *targets);
+  draw::draw_insertions(mesh.solid, *targets);
+  draw::draw_swaps(mesh.solid, *targets);
+  draw::draw_collapses(mesh.solid, *targets);
+  draw::draw_split_collapses(mesh.solid, *targets);
+  draw::draw_split_split_collapses(mesh.solid, *targets);
+  draw::draw_moves(mesh.solid, 0.1 * mean_edge_length(mesh.solid), *targets);
+  draw::count_adjacency_configurations(mesh.solid, *targets);
   return *targets;
 }
 
