@@ -273,31 +273,6 @@ const char* order_name(Order order) {
   return "";
 }
 
-// Splits `t` at its barycenter into four children (child i replaces vertex i by the new point,
-// so it keeps the orientation) glued to t's outer neighbours and to each other. t stays stored,
-// replaced, with its stale records.
-void split_by_hand(TetrahedralSolid<3>& solid, TetrahedralSolidBuilder<3>& builder, index_t t) {
-  const PolyhedronVertices corners = solid.polyhedron_vertices(t);
-  const index_t middle = builder.create_point(solid.polyhedron_barycenter(t));
-  std::array<index_t, 4> children{};
-  for (local_index_t i = 0; i < 4; ++i) {
-    std::array<index_t, 4> child{corners[0], corners[1], corners[2], corners[3]};
-    child[i] = middle;
-    children[i] = builder.create_tetrahedron(child);
-  }
-  for (local_index_t i = 0; i < 4; ++i) {
-    if (const std::optional<PolyhedronFacet> outer = solid.polyhedron_adjacent_facet({t, i})) {
-      builder.set_polyhedron_adjacent({children[i], i}, outer->polyhedron_id);
-      builder.set_polyhedron_adjacent(*outer, children[i]);
-    }
-    for (local_index_t j = 0; j < 4; ++j) {
-      if (j != i) {
-        builder.set_polyhedron_adjacent({children[i], j}, children[j]);
-      }
-    }
-  }
-}
-
 // Splits `count` distinct, still alive tetrahedra drawn with `seed`; returns the replaced flags.
 std::vector<bool> split_random_tetrahedra(TetrahedralSolid<3>& solid,
                                           TetrahedralSolidBuilder<3>& builder, int count,
@@ -309,7 +284,7 @@ std::vector<bool> split_random_tetrahedra(TetrahedralSolid<3>& solid,
     do {
       t = std::uniform_int_distribution<index_t>{0, solid.nb_polyhedra() - 1}(random);
     } while (replaced[t]);
-    split_by_hand(solid, builder, t);
+    test::split_by_hand(solid, builder, t);
     replaced.resize(solid.nb_polyhedra(), false);
     replaced[t] = true;
   }

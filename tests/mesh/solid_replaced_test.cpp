@@ -15,33 +15,6 @@
 namespace talvo {
 namespace {
 
-// Splits `t` at its barycenter into four children; child i replaces vertex i by the new point,
-// so it keeps the orientation and its facet i is t's facet i. The outer neighbours are rewired
-// to the children; t itself is left untouched.
-std::array<index_t, 4> split_by_hand(TetrahedralSolid<3>& solid,
-                                     TetrahedralSolidBuilder<3>& builder, index_t t) {
-  const PolyhedronVertices vertices = solid.polyhedron_vertices(t);
-  const index_t p = builder.create_point(solid.polyhedron_barycenter(t));
-  std::array<index_t, 4> children{};
-  for (local_index_t i = 0; i < 4; ++i) {
-    std::array<index_t, 4> child{vertices[0], vertices[1], vertices[2], vertices[3]};
-    child[i] = p;
-    children[i] = builder.create_tetrahedron(child);
-  }
-  for (local_index_t i = 0; i < 4; ++i) {
-    if (const std::optional<PolyhedronFacet> outer = solid.polyhedron_adjacent_facet({t, i})) {
-      builder.set_polyhedron_adjacent({children[i], i}, outer->polyhedron_id);
-      builder.set_polyhedron_adjacent(*outer, children[i]);
-    }
-    for (local_index_t j = 0; j < 4; ++j) {
-      if (j != i) {
-        builder.set_polyhedron_adjacent({children[i], j}, children[j]);
-      }
-    }
-  }
-  return children;
-}
-
 class ReplacedTetrahedraTest : public testing::TestWithParam<unsigned> {};
 
 TEST_P(ReplacedTetrahedraTest, WalksNeverReturnReplacedTetrahedraAndEndWhenStartedFromOne) {
@@ -60,7 +33,7 @@ TEST_P(ReplacedTetrahedraTest, WalksNeverReturnReplacedTetrahedraAndEndWhenStart
     do {
       t = std::uniform_int_distribution<index_t>{0, solid.nb_polyhedra() - 1}(random);
     } while (replaced[t]);
-    split_by_hand(solid, builder, t);
+    test::split_by_hand(solid, builder, t);
     replaced.resize(solid.nb_polyhedra(), false);
     replaced[t] = true;
     split.push_back(t);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "support/test_data.h"
@@ -64,6 +65,30 @@ void build_cube_five(TetrahedralSolid<3>& solid) {
   }
   build_solid(corners, {{1, 2, 4, 7}, {0, 1, 2, 4}, {3, 1, 2, 7}, {5, 1, 4, 7}, {6, 2, 4, 7}},
               solid);
+}
+
+std::array<index_t, 4> split_by_hand(TetrahedralSolid<3>& solid,
+                                     TetrahedralSolidBuilder<3>& builder, index_t t) {
+  const PolyhedronVertices vertices = solid.polyhedron_vertices(t);
+  const index_t p = builder.create_point(solid.polyhedron_barycenter(t));
+  std::array<index_t, 4> children{};
+  for (local_index_t i = 0; i < 4; ++i) {
+    std::array<index_t, 4> child{vertices[0], vertices[1], vertices[2], vertices[3]};
+    child[i] = p;
+    children[i] = builder.create_tetrahedron(child);
+  }
+  for (local_index_t i = 0; i < 4; ++i) {
+    if (const std::optional<PolyhedronFacet> outer = solid.polyhedron_adjacent_facet({t, i})) {
+      builder.set_polyhedron_adjacent({children[i], i}, outer->polyhedron_id);
+      builder.set_polyhedron_adjacent(*outer, children[i]);
+    }
+    for (local_index_t j = 0; j < 4; ++j) {
+      if (j != i) {
+        builder.set_polyhedron_adjacent({children[i], j}, children[j]);
+      }
+    }
+  }
+  return children;
 }
 
 }  // namespace talvo::test

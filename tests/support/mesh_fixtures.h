@@ -18,6 +18,7 @@
 #include "talvo/geometry/point.h"
 #include "talvo/mesh/solid_mesh.h"
 #include "talvo/mesh/tetrahedral_solid.h"
+#include "talvo/mesh/tetrahedral_solid_builder.h"
 
 namespace talvo::test {
 
@@ -71,5 +72,12 @@ void build_open_fan(TetrahedralSolid<3>& solid);
 //      2 -|--- 3|
 //       \ 0 -- 1         (drawn with 0-1-2-3 at z = 0 and 4-5-6-7 at z = 1)
 void build_cube_five(TetrahedralSolid<3>& solid);
+
+// Splits `t` at its barycenter into four children with the mesh builder alone, as a modifier
+// would: child i replaces vertex i by the new point, so it keeps the orientation and its facet i
+// is t's facet i; the children are glued to each other and to t's outer neighbours. t stays
+// stored, replaced, with its stale records. Returns the children.
+std::array<index_t, 4> split_by_hand(TetrahedralSolid<3>& solid,
+                                     TetrahedralSolidBuilder<3>& builder, index_t t);
 
 }  // namespace talvo::test
