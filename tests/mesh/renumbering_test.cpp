@@ -273,24 +273,6 @@ const char* order_name(Order order) {
   return "";
 }
 
-// Splits `count` distinct, still alive tetrahedra drawn with `seed`; returns the replaced flags.
-std::vector<bool> split_random_tetrahedra(TetrahedralSolid<3>& solid,
-                                          TetrahedralSolidBuilder<3>& builder, int count,
-                                          unsigned seed) {
-  std::vector<bool> replaced(solid.nb_polyhedra(), false);
-  std::mt19937 random{seed};
-  for (int step = 0; step < count; ++step) {
-    index_t t = 0;
-    do {
-      t = std::uniform_int_distribution<index_t>{0, solid.nb_polyhedra() - 1}(random);
-    } while (replaced[t]);
-    test::split_by_hand(solid, builder, t);
-    replaced.resize(solid.nb_polyhedra(), false);
-    replaced[t] = true;
-  }
-  return replaced;
-}
-
 using RenumberCase = std::tuple<std::string, Order, bool>;
 
 class RenumberTest : public testing::TestWithParam<RenumberCase> {};
@@ -332,7 +314,7 @@ TEST(SolidRenumberTest, CarriesReplacedTetrahedraAlongAndWalksStillMissThem) {
   solid.enable_facets();
   solid.enable_edges();
   TetrahedralSolidBuilder<3> builder{solid};
-  const std::vector<bool> replaced = split_random_tetrahedra(solid, builder, 40, seed);
+  const std::vector<bool> replaced = test::split_random_tetrahedra(solid, builder, 40, seed);
   const FilledAttributes attributes{solid};
   const SolidSnapshot before{solid};
 
@@ -610,7 +592,7 @@ TEST_P(ReserveGrowthTest, GrowingUpToTheReservationReallocatesNothing) {
     const double& first_value =
         solid.vertex_attribute_manager().find_attribute<double>(attributes.real)->value(0);
 
-    const std::vector<bool> replaced = split_random_tetrahedra(solid, builder, nb_splits, seed);
+    const std::vector<bool> replaced = test::split_random_tetrahedra(solid, builder, nb_splits, seed);
 
     EXPECT_EQ(solid.memory_bytes(), bytes + nb_splits * sizeof(Point<3>));
     EXPECT_EQ(&first_value,

@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <random>
 #include <set>
 
 #include "solid_brute_force.h"
@@ -25,19 +24,7 @@ TEST_P(ReplacedTetrahedraTest, WalksNeverReturnReplacedTetrahedraAndEndWhenStart
   solid.enable_facets();
   solid.enable_edges();
   TetrahedralSolidBuilder<3> builder{solid};
-  std::vector<bool> replaced(solid.nb_polyhedra(), false);
-  std::mt19937 random{seed};
-  std::vector<index_t> split;
-  for (int step = 0; step < 60; ++step) {
-    index_t t = 0;
-    do {
-      t = std::uniform_int_distribution<index_t>{0, solid.nb_polyhedra() - 1}(random);
-    } while (replaced[t]);
-    test::split_by_hand(solid, builder, t);
-    replaced.resize(solid.nb_polyhedra(), false);
-    replaced[t] = true;
-    split.push_back(t);
-  }
+  const std::vector<bool> replaced = test::split_random_tetrahedra(solid, builder, 60, seed);
   const auto alive = [&](index_t t) { return !replaced[t]; };
   test::expect_consistent(solid, alive);
   const test::BruteForceSolid brute{solid, alive};
@@ -71,7 +58,10 @@ TEST_P(ReplacedTetrahedraTest, WalksNeverReturnReplacedTetrahedraAndEndWhenStart
     EXPECT_EQ(solid.polyhedra_from_facet_vertices(entry.first).size(), entry.second.size());
   }
 
-  for (const index_t t : split) {
+  for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
+    if (!replaced[t]) {
+      continue;
+    }
     SCOPED_TRACE(testing::Message() << "replaced tetrahedron " << t);
     for (local_index_t l = 0; l < 4; ++l) {
       // Its records lead into tetrahedra that never lead back (or into other replaced ones,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 
 #include "support/test_data.h"
@@ -89,6 +90,24 @@ std::array<index_t, 4> split_by_hand(TetrahedralSolid<3>& solid,
     }
   }
   return children;
+}
+
+
+std::vector<bool> split_random_tetrahedra(TetrahedralSolid<3>& solid,
+                                          TetrahedralSolidBuilder<3>& builder, int count,
+                                          unsigned seed) {
+  std::vector<bool> replaced(solid.nb_polyhedra(), false);
+  std::mt19937 random{seed};
+  for (int step = 0; step < count; ++step) {
+    index_t t = 0;
+    do {
+      t = std::uniform_int_distribution<index_t>{0, solid.nb_polyhedra() - 1}(random);
+    } while (replaced[t]);
+    split_by_hand(solid, builder, t);
+    replaced.resize(solid.nb_polyhedra(), false);
+    replaced[t] = true;
+  }
+  return replaced;
 }
 
 }  // namespace talvo::test

@@ -79,5 +79,10 @@ void build_cube_five(TetrahedralSolid<3>& solid);
 // stored, replaced, with its stale records. Returns the children.
 std::array<index_t, 4> split_by_hand(TetrahedralSolid<3>& solid,
                                      TetrahedralSolidBuilder<3>& builder, index_t t);
+// Splits by hand `count` distinct tetrahedra, each still alive when drawn (std::mt19937 with
+// `seed`); returns the replaced flags, one per polyhedron of the solid after the splits.
+std::vector<bool> split_random_tetrahedra(TetrahedralSolid<3>& solid,
+                                          TetrahedralSolidBuilder<3>& builder, int count,
+                                          unsigned seed);
 
 }  // namespace talvo::test
