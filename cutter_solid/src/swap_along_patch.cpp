@@ -223,10 +223,25 @@ bool SolidSwapAlongPatch::check_opposite_edge(const std::array<index_t, 2>& oppo
 
 std::optional<index_t> SolidSwapAlongPatch::swap_edge_apex(const PolyhedronFacetEdge& edge) const {
   const TetrahedralSolid<3>& solid = impl_->solid;
-  const EdgeOneRing ring = one_ring_vertices(solid, solid.polyhedron_facet_edge_vertices(edge),
-                                             solid.polyhedra_around_edge(edge));
+  const std::array<index_t, 2> ends = solid.polyhedron_facet_edge_vertices(edge);
+  const EdgeOneRing ring = one_ring_vertices(solid, ends, solid.polyhedra_around_edge(edge));
+  if (ring.vertices.empty()) {
+    return std::nullopt;
+  }
+  // A border edge keeps the solid's shape only when its two border facets lie in one plane and
+  // the fan starts at an end of its ring: the two new border facets then cover the same part of
+  // that plane. From any other apex the fan would close over the border gap.
+  const bool keeps_border =
+      ring.closed || orientation_sign(solid.point(ends[0]), solid.point(ends[1]),
+                                      solid.point(ring.vertices.front()),
+                                      solid.point(ring.vertices.back())) == SIDE::zero;
+  if (!keeps_border) {
+    return std::nullopt;
+  }
   for (const index_t apex : ring.vertices) {
-    if (!is_swap_edge_forbidden(apex, ring.vertices) && is_swap_edge_valid(solid, edge, apex)) {
+    const bool at_ring_end = apex == ring.vertices.front() || apex == ring.vertices.back();
+    if ((ring.closed || at_ring_end) && !is_swap_edge_forbidden(apex, ring.vertices) &&
+        is_swap_edge_valid(solid, edge, apex)) {
       return apex;
     }
   }
@@ -241,21 +256,14 @@ bool SolidSwapAlongPatch::is_swap_edge_forbidden(index_t apex,
 }
 
 bool SolidSwapAlongPatch::try_swap_edge(const PolyhedronFacetEdge& edge) {
-  const TetrahedralSolid<3>& solid = impl_->solid;
-  const index_t tetrahedron = edge.polyhedron_facet.polyhedron_id;
-  if (!impl_->modifier.is_tetrahedron_active(tetrahedron)) {
-    return false;
-  }
-  const std::array<index_t, 2> vertices = solid.polyhedron_facet_edge_vertices(edge);
-  // Swapping a border edge moves the border.
-  if (solid.is_edge_on_border(vertices, tetrahedron)) {
+  if (!impl_->modifier.is_tetrahedron_active(edge.polyhedron_facet.polyhedron_id)) {
     return false;
   }
   const std::optional<index_t> apex = swap_edge_apex(edge);
   if (!apex || !is_swap_edge_allowed(edge, *apex)) {
     return false;
   }
-  impl_->forbidden_edges.add(vertices);
+  impl_->forbidden_edges.add(impl_->solid.polyhedron_facet_edge_vertices(edge));
   update_result_mappings(impl_->modifier.swap_edge(edge, *apex));
   return true;
 }

@@ -169,7 +169,7 @@ std::optional<index_t> SolidSwapAlongPath::swap_edge_apex(const PolyhedronFacetE
 
 bool SolidSwapAlongPath::is_swap_edge_forbidden(const PolyhedronFacetEdge& edge, index_t apex,
                                                 absl::Span<const index_t> ring,
-                                                bool closed) const {
+                                                bool /*closed*/) const {
   const ForbiddenEdges& edges = impl_->forbidden_edges;
   const ForbiddenFacets& facets = impl_->forbidden_facets;
   const VerticesModifier& modifier = impl_->modifier;
@@ -188,15 +188,18 @@ bool SolidSwapAlongPath::is_swap_edge_forbidden(const PolyhedronFacetEdge& edge,
       return true;
     }
   }
-  // The new facets between the apex and the shell's outer facets.
-  for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
-    if (ring[i] != apex && ring[i + 1] != apex && is_facet_forbidden(ring[i], ring[i + 1], apex)) {
+  // The new facets from the apex over each pair of consecutive ring vertices away from it. The
+  // fan also covers the pair (last, first): across the gap of an open ring, and as the wrap of a
+  // closed one (where the facet a 2-3 swap removed would otherwise come back), so `closed` does
+  // not change the answer.
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const index_t next = ring[(i + 1) % ring.size()];
+    if (ring[i] != apex && next != apex && ring[i] != next &&
+        is_facet_forbidden(ring[i], next, apex)) {
       return true;
     }
   }
-  // An open ring whose ends do not touch the apex also gets the facet across its gap.
-  return !closed && !ring.empty() && ring.front() != apex && ring.back() != apex &&
-         is_facet_forbidden(ring.front(), ring.back(), apex);
+  return false;
 }
 
 bool SolidSwapAlongPath::try_swap_edge(const PolyhedronFacetEdge& edge) {

@@ -7,8 +7,9 @@
 // (within 1e-06), which gives a patch triangle and two more patch edges; where a tetrahedron
 // around a patch edge has an edge that the triangle cuts strictly inside, that edge is swapped
 // away. Passes repeat until one makes no swap. Every swapped edge is forbidden and no swap
-// creates a forbidden edge again; the passes are also capped at MAX_NB_PASSES. Border edges are
-// never swapped: that would change the solid's shape.
+// creates a forbidden edge again; the passes are also capped at MAX_NB_PASSES. A border edge is
+// swapped only where that keeps the solid's shape: between two coplanar border facets, from an
+// end of its ring.
 //
 // `patch_facets` is set only when the triangles found by the last pass tile the patch: every
 // cycle edge bounds one of them, every other edge two, and their area is the patch's. It then
@@ -89,11 +90,12 @@ class TALVOCOMMON_CUTTER_SOLID_EXPORT SolidSwapAlongPatch {
   // Whether the triangle cuts the segment between the two vertices strictly inside.
   bool check_opposite_edge(const std::array<index_t, 2>& opposite) const;
   // The first ring vertex, in ring order, from which the swap creates no forbidden edge and
-  // gives positive tetrahedra.
+  // gives positive tetrahedra; for a border edge only an end of its ring, and only when its two
+  // border facets are coplanar.
   std::optional<index_t> swap_edge_apex(const PolyhedronFacetEdge& edge) const;
   // Whether the swap from `apex` would join it again to a ring vertex by a swapped-away edge.
   bool is_swap_edge_forbidden(index_t apex, absl::Span<const index_t> ring) const;
-  // Swaps an inner edge of an active tetrahedron from its first acceptable apex when
+  // Swaps an edge of an active tetrahedron from its first acceptable apex when
   // is_swap_edge_allowed accepts it, forbidding the edge first; true when swapped.
   bool try_swap_edge(const PolyhedronFacetEdge& edge);
   void update_result_mappings(const SwapEdgeInfo& info);

@@ -100,7 +100,8 @@ class TALVOCOMMON_CUTTER_SOLID_EXPORT SolidSwapAlongPath {
   // and gives positive tetrahedra.
   std::optional<index_t> swap_edge_apex(const PolyhedronFacetEdge& edge) const;
   // Whether the swap of `edge` from `apex` would create an edge or facet swapped away earlier.
-  // `ring` is the edge's ring in rotational order, `closed` whether it goes all around.
+  // `ring` is the edge's ring in rotational order, `closed` whether it goes all around (the
+  // fan covers the pair of ring ends either way, so the answer does not depend on it).
   bool is_swap_edge_forbidden(const PolyhedronFacetEdge& edge, index_t apex,
                               absl::Span<const index_t> ring, bool closed) const;
   // Swaps the edge from its first acceptable apex when its tetrahedron is active and
