@@ -6,6 +6,7 @@
 #include "talvo/cutter_solid/swap_along_patch.h"
 
 #include <algorithm>
+#include <any>
 #include <array>
 #include <memory>
 #include <optional>
@@ -32,19 +33,6 @@ using ::testing::UnorderedElementsAreArray;
 OwnerTriangle<3> triangle_of(const TetrahedralSolid<3>& solid,
                              const std::array<index_t, 3>& vertices) {
   return {solid.point(vertices[0]), solid.point(vertices[1]), solid.point(vertices[2])};
-}
-
-// The first inner facet, in index order, whose 2-3 swap is valid.
-PolyhedronFacet first_swappable_facet(const TetrahedralSolid<3>& solid) {
-  for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
-    for (local_index_t f = 0; f < 4; ++f) {
-      if (!solid.is_polyhedron_facet_on_border({t, f}) && is_swap_facet_valid(solid, {t, f})) {
-        return {t, f};
-      }
-    }
-  }
-  ADD_FAILURE() << "no swappable facet";
-  return {};
 }
 
 std::array<index_t, 3> facet_vertices(const TetrahedralSolid<3>& solid,
@@ -103,7 +91,7 @@ TEST(SwapAlongPatch, OppositeEdgeCutInsideIsSwappedAway) {
   const TetrahedralSolid<3>& solid = mesh->solid;
   TetrahedralSolidModifier modifier{solid, mesh->builder};
   const double volume = test::total_volume(solid);
-  const PolyhedronFacet facet = first_swappable_facet(solid);
+  const PolyhedronFacet facet = test::first_swappable_facet(solid);
   const std::array<index_t, 3> cycle = facet_vertices(solid, facet);
   const SwapFacetInfo flip = modifier.swap_facet(facet);
   const OwnerTriangle<3> triangle = triangle_of(solid, cycle);
@@ -121,8 +109,7 @@ TEST(SwapAlongPatch, OppositeEdgeCutInsideIsSwappedAway) {
               ::testing::UnorderedElementsAreArray(cycle));
   expect_facets_tile_triangle(modifier, *info.patch_facets, triangle);
   test::expect_consistent_with_volume(modifier, volume);
-  modifier.clean();
-  test::expect_consistent(solid);
+  test::expect_consistent_after_clean(modifier);
 }
 
 // A patch whose triangles do not close up is not reported: here corners of the cube joined by no
@@ -208,8 +195,7 @@ TEST(SwapAlongPatch, BorderEdgeIsSwappedOnlyWhereTheBorderKeepsItsPlane) {
 
     const SwapAlongPatchInfo info = swap_along_patch(solid, modifier, cycle, Triangle<3>{a, b, c});
 
-    test::expect_consistent_with_volume(modifier, volume);
-    test::expect_mappings_name_the_swaps(modifier, info);
+    test::expect_call_kept_solid(modifier, info, volume);
     EXPECT_EQ(info.tetrahedra.empty(), !fan.tiled);
     ASSERT_EQ(info.patch_facets.has_value(), fan.tiled);
     if (fan.tiled) {
@@ -275,13 +261,11 @@ TEST(SwapAlongPatch, SeededRandomSmallPatches) {
       ++nb_tiled;
       expect_facets_tile_triangle(modifier, *info.patch_facets, triangle);
     }
-    test::expect_mappings_name_the_swaps(modifier, info);
-    test::expect_consistent_with_volume(modifier, volume);
+    test::expect_call_kept_solid(modifier, info, volume);
   }
   EXPECT_GT(nb_tiled, 0);
   EXPECT_GT(nb_swaps, 0);
-  modifier.clean();
-  test::expect_consistent(solid);
+  test::expect_consistent_after_clean(modifier);
 }
 
 TEST(SwapAlongPatch, BadArgumentsThrowBeforeAnyChange) {
@@ -290,7 +274,7 @@ TEST(SwapAlongPatch, BadArgumentsThrowBeforeAnyChange) {
   const TetrahedralSolid<3>& solid = mesh->solid;
   TetrahedralSolidModifier modifier{solid, mesh->builder};
   TetrahedralSolidModifier other_modifier{other->solid, other->builder};
-  const PolyhedronFacet facet = first_swappable_facet(solid);
+  const PolyhedronFacet facet = test::first_swappable_facet(solid);
   const std::array<index_t, 3> v = facet_vertices(solid, facet);
   modifier.swap_facet(facet);
   const index_t nb_polyhedra = solid.nb_polyhedra();
@@ -320,14 +304,10 @@ TEST(SwapAlongPatch, BadArgumentsThrowBeforeAnyChange) {
        "[SolidSwapAlongPatch] Given vertex should be a vertex of given solid"}};
   for (const BadCall& call : calls) {
     SCOPED_TRACE(call.message);
-    try {
-      swap_along_patch(solid, *call.modifier, call.cycle, *call.triangle);
-      ADD_FAILURE() << "no exception";
-    } catch (const TalvoCommonCutterSolidException& error) {
-      EXPECT_STREQ(error.what(), call.message);
-      EXPECT_EQ(error.type(), ExceptionType::data);
-      EXPECT_TRUE(std::any_cast<Point<3>>(error.data()) == call.triangle->barycenter());
-    }
+    const std::any data = test::expect_data_error(
+        [&] { swap_along_patch(solid, *call.modifier, call.cycle, *call.triangle); },
+        call.message);
+    EXPECT_TRUE(std::any_cast<Point<3>>(data) == call.triangle->barycenter());
     EXPECT_EQ(solid.nb_polyhedra(), nb_polyhedra);
   }
 }
@@ -338,7 +318,7 @@ TEST(SwapAlongPatch, CycleAndTriangleAreCopied) {
   auto mesh = test::real_mesh("cube_1e3");
   const TetrahedralSolid<3>& solid = mesh->solid;
   TetrahedralSolidModifier modifier{solid, mesh->builder};
-  const PolyhedronFacet facet = first_swappable_facet(solid);
+  const PolyhedronFacet facet = test::first_swappable_facet(solid);
   const std::array<index_t, 3> v = facet_vertices(solid, facet);
   modifier.swap_facet(facet);
   std::unique_ptr<internal::SolidSwapAlongPatch> swapper;

@@ -27,19 +27,6 @@ namespace {
 
 using ::testing::SizeIs;
 
-// The first inner facet, in index order, whose 2-3 swap is valid.
-PolyhedronFacet first_swappable_facet(const TetrahedralSolid<3>& solid) {
-  for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
-    for (local_index_t f = 0; f < 4; ++f) {
-      if (!solid.is_polyhedron_facet_on_border({t, f}) && is_swap_facet_valid(solid, {t, f})) {
-        return {t, f};
-      }
-    }
-  }
-  ADD_FAILURE() << "no swappable facet";
-  return {};
-}
-
 std::array<index_t, 2> apexes_of(const TetrahedralSolid<3>& solid, const PolyhedronFacet& facet) {
   const PolyhedronFacet other = solid.polyhedron_adjacent_facet(facet).value();
   return {{solid.polyhedron_vertex({facet.polyhedron_id, facet.facet_id}),
@@ -68,7 +55,7 @@ TEST(SwapAlongPath, ApexesAcrossAnInnerFacetAreJoinedByOneFacetSwap) {
   const TetrahedralSolid<3>& solid = mesh->solid;
   TetrahedralSolidModifier modifier{solid, mesh->builder};
   const double volume = test::total_volume(solid);
-  const PolyhedronFacet facet = first_swappable_facet(solid);
+  const PolyhedronFacet facet = test::first_swappable_facet(solid);
   const index_t other = solid.polyhedron_adjacent_facet(facet)->polyhedron_id;
   const auto [begin, end] = apexes_of(solid, facet);
 
@@ -86,10 +73,8 @@ TEST(SwapAlongPath, ApexesAcrossAnInnerFacetAreJoinedByOneFacetSwap) {
   for (const auto& [tetrahedron, sources] : info.tetrahedra) {
     EXPECT_THAT(sources, ::testing::ElementsAre(facet.polyhedron_id, other));
   }
-  test::expect_mappings_name_the_swaps(modifier, info);
-  test::expect_consistent_with_volume(modifier, volume);
-  modifier.clean();
-  test::expect_consistent(solid);
+  test::expect_call_kept_solid(modifier, info, volume);
+  test::expect_consistent_after_clean(modifier);
 }
 
 struct AlongEdgesCase {
@@ -160,8 +145,7 @@ TEST(SwapAlongPath, SegmentGrazingABorderEdgeStopsThere) {
   const SwapAlongPathInfo info = swap_along_path(solid, modifier, begin, end);
 
   EXPECT_FALSE(info.path_edges);
-  test::expect_mappings_name_the_swaps(modifier, info);
-  test::expect_consistent_with_volume(modifier, volume);
+  test::expect_call_kept_solid(modifier, info, volume);
 }
 
 // After a facet swap has created the edge between the apexes, swapping that edge back from any
@@ -170,7 +154,7 @@ TEST(SwapAlongPath, SwapThatWouldUndoAnEarlierOneIsRefused) {
   auto mesh = test::real_mesh("cube_1e3");
   const TetrahedralSolid<3>& solid = mesh->solid;
   TetrahedralSolidModifier modifier{solid, mesh->builder};
-  const PolyhedronFacet facet = first_swappable_facet(solid);
+  const PolyhedronFacet facet = test::first_swappable_facet(solid);
   const auto apexes = apexes_of(solid, facet);
   internal::SolidSwapAlongPath swapper{solid, modifier, apexes[0], apexes[1]};
   ASSERT_FALSE(swapper.is_swap_facet_forbidden(facet));
@@ -220,13 +204,11 @@ TEST(SwapAlongPath, SeededRandomPairs) {
     } else {
       ++nb_failed;
     }
-    test::expect_mappings_name_the_swaps(modifier, info);
-    test::expect_consistent_with_volume(modifier, volume);
+    test::expect_call_kept_solid(modifier, info, volume);
   }
   EXPECT_GT(nb_joined, 0);
   EXPECT_GT(nb_failed, 0);
-  modifier.clean();
-  test::expect_consistent(solid);
+  test::expect_consistent_after_clean(modifier);
 }
 
 TEST(SwapAlongPath, BadArgumentsThrowBeforeAnyChange) {
@@ -252,13 +234,8 @@ TEST(SwapAlongPath, BadArgumentsThrowBeforeAnyChange) {
        "[SolidSwapAlongPath] Given modifier should be built on given solid"}};
   for (const BadCall& call : calls) {
     SCOPED_TRACE(call.message);
-    try {
-      swap_along_path(solid, *call.modifier, call.begin, call.end);
-      ADD_FAILURE() << "no exception";
-    } catch (const TalvoCommonCutterSolidException& error) {
-      EXPECT_STREQ(error.what(), call.message);
-      EXPECT_EQ(error.type(), ExceptionType::data);
-    }
+    test::expect_data_error(
+        [&] { swap_along_path(solid, *call.modifier, call.begin, call.end); }, call.message);
   }
   EXPECT_EQ(solid.nb_polyhedra(), test::active_tetrahedra(modifier).size());
   EXPECT_EQ(other->solid.nb_polyhedra(), test::active_tetrahedra(other_modifier).size());

@@ -2,6 +2,7 @@
 // consistent and keeps its volume, and the recorded mappings name what the swaps did.
 #pragma once
 
+#include <any>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -10,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "modifier_solid/modifier_test_fixtures.h"
+#include "talvo/cutter_solid/cutter_solid_exception.h"
 #include "talvo/cutter_solid/swap_along_path.h"
 #include "talvo/geometry/point.h"
 #include "talvo/mesh/tetrahedral_solid.h"
 #include "talvo/modifier_solid/tetrahedral_solid_modifier.h"
+#include "talvo/modifier_solid/validity.h"
 
 namespace talvo::test {
 
@@ -26,6 +29,34 @@ inline index_t vertex_at(const TetrahedralSolid<3>& solid, const Point<3>& point
   }
   ADD_FAILURE() << "no vertex at " << point.string();
   return NO_ID;
+}
+
+// The first inner facet, in index order, whose 2-3 swap is valid.
+inline PolyhedronFacet first_swappable_facet(const TetrahedralSolid<3>& solid) {
+  for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
+    for (local_index_t f = 0; f < 4; ++f) {
+      if (!solid.is_polyhedron_facet_on_border({t, f}) && is_swap_facet_valid(solid, {t, f})) {
+        return {t, f};
+      }
+    }
+  }
+  ADD_FAILURE() << "no swappable facet";
+  return {};
+}
+
+// Runs `call`, which must throw TalvoCommonCutterSolidException of type 0 with `message`;
+// returns the exception's data.
+template <typename Call>
+std::any expect_data_error(Call&& call, const char* message) {
+  try {
+    call();
+    ADD_FAILURE() << "no exception";
+  } catch (const TalvoCommonCutterSolidException& error) {
+    EXPECT_STREQ(error.what(), message);
+    EXPECT_EQ(error.type(), ExceptionType::data);
+    return error.data();
+  }
+  return {};
 }
 
 // The checker over the active tetrahedra and their volume, which swaps never change.
@@ -68,6 +99,20 @@ void expect_mappings_name_the_swaps(const TetrahedralSolidModifier& modifier, co
                 std::optional<local_index_t>{source.facet_id});
     }
   }
+}
+
+// After a call: the solid is consistent with its volume kept, and the mappings name the swaps.
+template <typename Info>
+void expect_call_kept_solid(const TetrahedralSolidModifier& modifier, const Info& info,
+                            double volume) {
+  expect_mappings_name_the_swaps(modifier, info);
+  expect_consistent_with_volume(modifier, volume);
+}
+
+// The solid is still consistent once the replaced tetrahedra are deleted.
+inline void expect_consistent_after_clean(TetrahedralSolidModifier& modifier) {
+  modifier.clean();
+  expect_consistent(modifier.solid());
 }
 
 }  // namespace talvo::test
