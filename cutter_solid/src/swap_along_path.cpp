@@ -69,7 +69,8 @@ SwapAlongPathInfo SolidSwapAlongPath::swap() {
         continue;
       }
       // A crossing made stale by an earlier swap of this pass is skipped before its border
-      // test: the replaced tetrahedron's records no longer tell the border.
+      // test: a walk around an edge started from a replaced tetrahedron runs into neighbours
+      // rewired to the new ones and can read as the border.
       if (!impl_->modifier.is_tetrahedron_active(path->facet.polyhedron_id)) {
         continue;
       }
