@@ -36,7 +36,7 @@
 namespace talvo::bench {
 namespace {
 
-constexpr std::size_t NB_WALKS = 2000;
+constexpr std::size_t NB_WALKS = 10000;
 constexpr unsigned SEED = 15;
 
 using VertexPair = std::pair<index_t, index_t>;
