@@ -334,6 +334,42 @@ TEST_P(RealMeshBorderPathTest, RandomPlanesThroughTwoBorderVertices) {
   EXPECT_GE(nb_paths, nb_cases);
 }
 
+// A plane through the begin vertex and far from the only end vertex: every start goes round its
+// section loop and either dies out back at the begin vertex or, when the rounded plane passes
+// beside it, starts a second round; that start is given up once a pair of consecutive
+// crossings comes back. Either way nothing is found, and the search ends.
+TEST_P(RealMeshBorderPathTest, WalksThatNeverMeetAnEndVertexFindNothing) {
+  TetrahedralSolid<3> solid;
+  load_test_solid(GetParam(), solid);
+  std::vector<index_t> border;
+  for (index_t v = 0; v < solid.nb_vertices(); ++v) {
+    if (solid.is_vertex_on_border(v)) border.push_back(v);
+  }
+  const unsigned seed = 2024;
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<std::size_t> pick(0, border.size() - 1);
+  std::normal_distribution<double> gaussian;
+  for (int attempt = 0; attempt < 60; ++attempt) {
+    const index_t begin = border[pick(rng)];
+    const Vector<3> direction{{gaussian(rng), gaussian(rng), gaussian(rng)}};
+    if (direction.length() < 1e-3) continue;
+    const Vector<3> normal = direction.normalize();
+    const Point<3>& origin = solid.point(begin);
+    index_t far_end = begin;
+    for (const index_t v : border) {
+      if (std::abs(plane_distance(solid.point(v), origin, normal)) >
+          std::abs(plane_distance(solid.point(far_end), origin, normal))) {
+        far_end = v;
+      }
+    }
+    SCOPED_TRACE(absl::StrCat(GetParam(), " seed=", seed, " attempt=", attempt, " begin=", begin,
+                              " end=", far_end));
+    const SolidBorderPathFinder finder{solid, begin, std::vector<index_t>{far_end},
+                                       wide_triangle(origin, normal)};
+    EXPECT_THAT(describe(solid, finder.find_paths()), ::testing::IsEmpty());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Meshes, RealMeshBorderPathTest,
                          ::testing::Values("cube_1e3", "lshape_1e3", "cube_1e4",
                                            "lshape_1e4"));
