@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <any>
 #include <array>
 #include <cmath>
@@ -22,7 +23,6 @@
 namespace talvo::test {
 namespace {
 
-using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 
 Point<3> point_at(double x, double y, double z) { return Point<3>{{x, y, z}}; }
@@ -290,16 +290,21 @@ TEST(SolidBorderPathFinder, MovedFinderKeepsItsState) {
 // Random planes through two border vertices of the real meshes (and through a third, random
 // point): every path found is a proper border path. On the convex cube the section is one
 // convex loop through both vertices, so it is found both ways round.
-class RealMeshBorderPathTest : public ::testing::TestWithParam<const char*> {};
+class RealMeshBorderPathTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    load_test_solid(GetParam(), solid);
+    for (index_t v = 0; v < solid.nb_vertices(); ++v) {
+      if (solid.is_vertex_on_border(v)) border.push_back(v);
+    }
+  }
+
+  TetrahedralSolid<3> solid;
+  std::vector<index_t> border;
+};
 
 TEST_P(RealMeshBorderPathTest, RandomPlanesThroughTwoBorderVertices) {
-  TetrahedralSolid<3> solid;
-  load_test_solid(GetParam(), solid);
   const bool convex = std::string{GetParam()}.rfind("cube", 0) == 0;
-  std::vector<index_t> border;
-  for (index_t v = 0; v < solid.nb_vertices(); ++v) {
-    if (solid.is_vertex_on_border(v)) border.push_back(v);
-  }
   const unsigned seed = 1515;
   std::mt19937 rng(seed);
   std::uniform_int_distribution<std::size_t> pick(0, border.size() - 1);
@@ -339,12 +344,6 @@ TEST_P(RealMeshBorderPathTest, RandomPlanesThroughTwoBorderVertices) {
 // beside it, starts a second round; that start is given up once a pair of consecutive
 // crossings comes back. Either way nothing is found, and the search ends.
 TEST_P(RealMeshBorderPathTest, WalksThatNeverMeetAnEndVertexFindNothing) {
-  TetrahedralSolid<3> solid;
-  load_test_solid(GetParam(), solid);
-  std::vector<index_t> border;
-  for (index_t v = 0; v < solid.nb_vertices(); ++v) {
-    if (solid.is_vertex_on_border(v)) border.push_back(v);
-  }
   const unsigned seed = 2024;
   std::mt19937 rng(seed);
   std::uniform_int_distribution<std::size_t> pick(0, border.size() - 1);
