@@ -117,6 +117,10 @@ bool SolidPathFinder::find_next_paths(std::vector<SolidPath>& paths) const {
   // before this; on inverted or flat tetrahedra the exact tests may send it back and forth.
   const std::size_t max_steps =
       static_cast<std::size_t>(solid_.nb_polyhedra()) + solid_.nb_vertices();
+  // One pair of copies for the whole walk, overwritten at each step: allocating them per step
+  // would cost two heap allocations per crossing.
+  PreviousPaths previous_paths{std::make_unique<SolidPath>(paths[paths.size() - 2]),
+                               std::make_unique<SolidPath>(paths.back())};
   for (std::size_t step = 0; step <= max_steps; ++step) {
     if (stop_propagation(paths.back())) {
       if (paths.back().vertex != end_) {
@@ -124,8 +128,8 @@ bool SolidPathFinder::find_next_paths(std::vector<SolidPath>& paths) const {
       }
       return true;
     }
-    PreviousPaths previous_paths{std::make_unique<SolidPath>(paths[paths.size() - 2]),
-                                 std::make_unique<SolidPath>(paths.back())};
+    *previous_paths.previous = paths[paths.size() - 2];
+    *previous_paths.current = paths.back();
     std::optional<SolidPath> next = next_intersection(previous_paths);
     if (!next) {
       return false;
