@@ -115,7 +115,8 @@ bool does_split_edge_improve_metric(const TetrahedralSolid<3>& solid,
 
 bool does_split_facet_improve_metric(const TetrahedralSolid<3>& solid, const PolyhedronFacet& facet,
                                      const Point<3>& point, const Simulator& simulator) {
-  const double old_value = simulator.metric(facet.polyhedron_id);
+  // Both tetrahedra through the facet are cut: the new side holds the pieces of both.
+  const double old_value = facet_pair_metric(solid, facet, simulator);
   return decide(simulator, old_value,
                 new_fold(tetrahedra_after_split_facet(solid, facet, point), simulator));
 }
@@ -136,9 +137,10 @@ bool does_collapse_edge_improve_metric(const TetrahedralSolid<3>& solid,
                                        const Simulator& simulator) {
   const internal::CollapseNeighbourhood neighbourhood =
       internal::collapse_neighbourhood(solid, solid.polyhedron_facet_edge_vertices(edge));
-  // The old side is the kept vertex's star, which the neighbourhood walked already.
+  // What the collapse replaces is the removed vertex's star: its shell part disappears and the
+  // rest is reshaped. The kept vertex's other tetrahedra keep their shape and are not measured.
   MetricFold old_fold{simulator};
-  for (const PolyhedronVertex& around : neighbourhood.around[kept]) {
+  for (const PolyhedronVertex& around : neighbourhood.around[1 - kept]) {
     old_fold.add_existing(around.polyhedron_id);
   }
   return decide(simulator, old_fold.value(),
@@ -210,17 +212,17 @@ bool does_swap_facet_improve_metric(const TetrahedralSolid<3>& solid, const Poly
 bool does_split_collapse_edge_improve_metric(const TetrahedralSolid<3>& solid,
                                              const PolyhedronFacetEdge& edge, index_t apex,
                                              const Point<3>& point, const Simulator& simulator) {
-  // The shell and the apex's star are walked once, for both sides.
+  // The shell and the apex's star are walked once, for both sides. The apex's tetrahedra in
+  // the shell are measured once, with the shell: a sum must not count them twice.
   const internal::SwapEdgePlan plan = internal::plan_swap_edge(solid, edge, apex);
-  const PolyhedraAroundVertex star = solid.polyhedra_around_vertex(apex);
+  const internal::MovedCorners off_shell =
+      internal::corners_off_shell(solid.polyhedra_around_vertex(apex), plan.around);
   MetricFold old_fold{simulator};
   for (const index_t tetrahedron : plan.around) {
     old_fold.add_existing(tetrahedron);
   }
-  for (const PolyhedronVertex& around : star) {
-    if (around.polyhedron_id != edge.polyhedron_facet.polyhedron_id) {
-      old_fold.add_existing(around.polyhedron_id);
-    }
+  for (const PolyhedronVertex& corner : off_shell) {
+    old_fold.add_existing(corner.polyhedron_id);
   }
   // The new tetrahedra (the halves of the fan, none for an impossible plan), then the apex's
   // tetrahedra off the shell, reshaped.
@@ -228,7 +230,7 @@ bool does_split_collapse_edge_improve_metric(const TetrahedralSolid<3>& solid,
   if (plan.possible) {
     add_fan(new_fold, internal::SwapEdgeFan{solid, plan, point, internal::FanPairs::around_edge});
   }
-  add_moved_corners(new_fold, solid, internal::corners_off_shell(star, plan.around), point);
+  add_moved_corners(new_fold, solid, off_shell, point);
   return decide(simulator, old_fold.value(), new_fold.value());
 }
 

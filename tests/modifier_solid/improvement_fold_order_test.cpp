@@ -1,6 +1,7 @@
 // The metric predicates fold their sides in the order of the prediction records: with an
 // order-sensitive combination, every (old, new) pair handed to is_improvement must equal the
 // fold of the matching tetrahedra_after_* record, entry by entry, on a real mesh with a border.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -82,9 +83,10 @@ TEST(ImprovementFoldOrder, EveryPredicateFoldsItsRecordInOrder) {
       const Point<3> middle = solid.edge_barycenter(vertices);
       const unsigned char kept = static_cast<unsigned char>(f % 2);
 
+      // Onto a vertex: the removed vertex's star (shell and reshaped) in walk order.
       does_collapse_edge_improve_metric(solid, edge, kept, simulator);
       Fold star{simulator};
-      for (const PolyhedronVertex& around : solid.polyhedra_around_vertex(vertices[kept])) {
+      for (const PolyhedronVertex& around : solid.polyhedra_around_vertex(vertices[1 - kept])) {
         star.add_existing(around.polyhedron_id);
       }
       expect_last_decision(simulator, star.value(),
@@ -101,8 +103,22 @@ TEST(ImprovementFoldOrder, EveryPredicateFoldsItsRecordInOrder) {
       expect_last_decision(simulator, origins.value(),
                            predicted_fold(simulator, onto_middle.tetrahedra));
 
-      const auto ring = internal::one_ring_vertices(solid, vertices,
-                                                    solid.polyhedra_around_edge(edge));
+      // A split of the facet: combine_metrics(the facet's tetrahedron, the one across), as for
+      // the other predicates of a facet pair; the facet's tetrahedron alone on the border.
+      const PolyhedronFacet facet{t, f};
+      const Point<3> facet_middle = solid.polyhedron_facet_barycenter(facet);
+      does_split_facet_improve_metric(solid, facet, facet_middle, simulator);
+      double cut = simulator.metric(t);
+      if (const auto across = solid.polyhedron_adjacent_facet(facet)) {
+        cut = simulator.combine_metrics(cut, simulator.metric(across->polyhedron_id));
+      }
+      expect_last_decision(simulator, cut,
+                           predicted_fold(simulator,
+                                          tetrahedra_after_split_facet(solid, facet, facet_middle)
+                                              .tetrahedra));
+
+      const auto shell = solid.polyhedra_around_edge(edge);
+      const auto ring = internal::one_ring_vertices(solid, vertices, shell);
       for (const index_t apex : ring.vertices) {
         SCOPED_TRACE(absl::StrCat("apex ", apex));
         const SwapEdgeTetrahedraAfter swap = tetrahedra_after_swap_edge(solid, edge, apex);
@@ -116,10 +132,13 @@ TEST(ImprovementFoldOrder, EveryPredicateFoldsItsRecordInOrder) {
         const SplitCollapseEdgeTetrahedraAfter split_collapse =
             tetrahedra_after_split_collapse_edge(solid, edge, apex, middle);
         does_split_collapse_edge_improve_metric(solid, edge, apex, middle, simulator);
+        // The shell, then the apex's tetrahedra off the shell, each once.
         Fold before{simulator};
-        for (const index_t s : solid.polyhedra_around_edge(edge)) before.add_existing(s);
+        for (const index_t s : shell) before.add_existing(s);
         for (const PolyhedronVertex& around : solid.polyhedra_around_vertex(apex)) {
-          if (around.polyhedron_id != t) before.add_existing(around.polyhedron_id);
+          if (std::find(shell.begin(), shell.end(), around.polyhedron_id) == shell.end()) {
+            before.add_existing(around.polyhedron_id);
+          }
         }
         Fold after{simulator};
         for (const Tetrahedron& n : split_collapse.tetrahedra) after.add_predicted(n);
