@@ -14,20 +14,6 @@ namespace {
 using internal::MetricFold;
 using Simulator = TetrahedralSolidImprovementSimulator3D;
 
-void add_edge_shell(MetricFold& fold, const TetrahedralSolid<3>& solid,
-                    const PolyhedronFacetEdge& edge) {
-  for (const index_t tetrahedron : solid.polyhedra_around_edge(edge)) {
-    fold.add_existing(tetrahedron);
-  }
-}
-
-double edge_fold(const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge,
-                 const Simulator& simulator) {
-  MetricFold fold{simulator};
-  add_edge_shell(fold, solid, edge);
-  return fold.value();
-}
-
 // The tetrahedra around `vertex` in the solid's order, all but `skipped`.
 void add_vertex_star(MetricFold& fold, const TetrahedralSolid<3>& solid, index_t vertex,
                      index_t skipped) {
@@ -152,13 +138,22 @@ bool does_collapse_edge_improve_metric(const TetrahedralSolid<3>& solid,
 bool does_collapse_edge_improve_metric(const TetrahedralSolid<3>& solid,
                                        const PolyhedronFacetEdge& edge, const Point<3>& point,
                                        const Simulator& simulator) {
-  const internal::MovedCorners corners = internal::collapse_onto_point_corners(
-      internal::collapse_neighbourhood(solid, solid.polyhedron_facet_edge_vertices(edge)));
+  const internal::CollapseNeighbourhood neighbourhood =
+      internal::collapse_neighbourhood(solid, solid.polyhedron_facet_edge_vertices(edge));
+  // What the collapse replaces is both stars: the shell disappears, the rest is reshaped. In
+  // walk order, e0's star whole, then e1's tetrahedra off the shell (the shell is in both).
   MetricFold old_fold{simulator};
-  for (const PolyhedronVertex& corner : corners) {
-    old_fold.add_existing(corner.polyhedron_id);
+  for (const PolyhedronVertex& around : neighbourhood.around[0]) {
+    old_fold.add_existing(around.polyhedron_id);
   }
-  return decide(simulator, old_fold.value(), moved_corners_fold(solid, corners, point, simulator));
+  for (std::size_t i = 0; i < neighbourhood.around[1].size(); ++i) {
+    if (!neighbourhood.in_both[1][i]) {
+      old_fold.add_existing(neighbourhood.around[1][i].polyhedron_id);
+    }
+  }
+  return decide(simulator, old_fold.value(),
+                moved_corners_fold(solid, internal::collapse_onto_point_corners(neighbourhood),
+                                   point, simulator));
 }
 
 bool does_swap_edge_improve_metric(const TetrahedralSolid<3>& solid,
@@ -260,11 +255,15 @@ bool does_split_split_collapse_edge_improve_metric(const TetrahedralSolid<3>& so
                                                    const PolyhedronFacetEdge& edge1,
                                                    const Point<3>& point,
                                                    const Simulator& simulator) {
-  const double old_value = simulator.combine_metrics(edge_fold(solid, edge0, simulator),
-                                                     edge_fold(solid, edge1, simulator));
+  // Every tetrahedron around either edge is replaced, those around both once: the list holds
+  // edge0's shell, then the tetrahedra around edge1 not in it.
   const detail::SplitSplitCollapsePolyhedra touched =
       detail::split_split_collapse_polyhedra(solid, edge0, edge1);
-  return decide(simulator, old_value,
+  MetricFold old_fold{simulator};
+  for (const index_t tetrahedron : touched.polyhedra) {
+    old_fold.add_existing(tetrahedron);
+  }
+  return decide(simulator, old_fold.value(),
                 moved_corners_fold(solid,
                                    internal::split_split_collapse_corners(
                                        solid, solid.polyhedron_facet_edge_vertices(edge0),

@@ -94,14 +94,40 @@ TEST(ImprovementFoldOrder, EveryPredicateFoldsItsRecordInOrder) {
                                           tetrahedra_after_collapse_edge(solid, edge, kept)
                                               .tetrahedra));
 
+      // Onto a point: e0's star in walk order, then e1's tetrahedra off the shell.
       const TetrahedraAfter onto_middle = tetrahedra_after_collapse_edge(solid, edge, middle);
       does_collapse_edge_improve_metric(solid, edge, middle, simulator);
-      Fold origins{simulator};
-      for (const ModifiedTetrahedron& entry : onto_middle.tetrahedra) {
-        origins.add_existing(entry.origin);
+      Fold stars{simulator};
+      for (const PolyhedronVertex& around : solid.polyhedra_around_vertex(vertices[0])) {
+        stars.add_existing(around.polyhedron_id);
       }
-      expect_last_decision(simulator, origins.value(),
+      for (const PolyhedronVertex& around : solid.polyhedra_around_vertex(vertices[1])) {
+        if (!solid.vertex_in_polyhedron(around.polyhedron_id, vertices[0])) {
+          stars.add_existing(around.polyhedron_id);
+        }
+      }
+      expect_last_decision(simulator, stars.value(),
                            predicted_fold(simulator, onto_middle.tetrahedra));
+
+      // Two edges of t: the tetrahedra around either, each once, in the prediction's list order.
+      const PolyhedronFacetEdge other_edge{{t, static_cast<local_index_t>((f + 1) % 4)},
+                                           static_cast<local_index_t>((t + 1) % 3)};
+      const auto other_vertices = solid.polyhedron_facet_edge_vertices(other_edge);
+      const bool same_edge = std::is_permutation(other_vertices.begin(), other_vertices.end(),
+                                                 vertices.begin());
+      if (!same_edge) {
+        does_split_split_collapse_edge_improve_metric(solid, edge, other_edge, middle, simulator);
+        Fold touched{simulator};
+        for (const index_t s :
+             detail::split_split_collapse_polyhedra(solid, edge, other_edge).polyhedra) {
+          touched.add_existing(s);
+        }
+        expect_last_decision(
+            simulator, touched.value(),
+            predicted_fold(simulator,
+                           tetrahedra_after_split_split_collapse(solid, edge, other_edge, middle)
+                               .tetrahedra));
+      }
 
       // A split of the facet: combine_metrics(the facet's tetrahedron, the one across), as for
       // the other predicates of a facet pair; the facet's tetrahedron alone on the border.

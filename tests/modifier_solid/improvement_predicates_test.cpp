@@ -118,19 +118,20 @@ INSTANTIATE_TEST_SUITE_P(
                                                             simulator);
                  },
                  1.0, 0.0},
-        // Onto (.5, 0, 0): the only reshaped tetrahedron is T1 (m 2 -> 1.5).
+        // Onto (.5, 0, 0): the shell T0 goes, T1 is reshaped (m 2 -> 1.5); old is both.
         FoldCase{"collapse_onto_point", test::two_tetrahedra,
                  [](const auto& solid, const auto& simulator) {
                    return does_collapse_edge_improve_metric(solid, edge_of(solid, 0, 1, 0),
                                                             Point<3>{{0.5, 0, 0}}, simulator);
                  },
-                 2.0, 1.5},
-        FoldCase{"collapse_onto_point_with_nothing_on_either_side", test::lone_tetrahedron,
+                 3.0, 1.5},
+        // The shell alone: it goes, nothing is reshaped.
+        FoldCase{"collapse_onto_point_predicts_nothing", test::lone_tetrahedron,
                  [](const auto& solid, const auto& simulator) {
                    return does_collapse_edge_improve_metric(solid, edge_of(solid, 0, 1, 0),
                                                             Point<3>{{0.5, 0, 0}}, simulator);
                  },
-                 0.0, 0.0},
+                 1.0, 0.0},
         // 4 x 2 removed; the four tetrahedra from apex 2 fill the same octahedron.
         FoldCase{"swap_edge", octahedron,
                  [](const auto& solid, const auto& simulator) {
@@ -197,22 +198,22 @@ INSTANTIATE_TEST_SUITE_P(
                        solid, facet_opposite(solid, 0, 1), Point<3>{{0.5, 0.5, 0.5}}, simulator);
                  },
                  6.0, 3.0},
-        // Opposite edges 0-1 and 2-3 of T0 (folds 1 and 1 + 2); T0 vanishes, T1 is split along
-        // 2-3 at P = (.25, .25, .25) into two pieces of .75.
+        // Opposite edges 0-1 and 2-3 of T0: T0, around both, counts once, then T1 (1 + 2); T0
+        // vanishes, T1 is split along 2-3 at P = (.25, .25, .25) into two pieces of .75.
         FoldCase{"split_split_collapse", test::two_tetrahedra,
                  [](const auto& solid, const auto& simulator) {
                    return does_split_split_collapse_edge_improve_metric(
                        solid, edge_of(solid, 0, 1, 0), edge_of(solid, 2, 3, 0),
                        Point<3>{{0.25, 0.25, 0.25}}, simulator);
                  },
-                 4.0, 1.5},
+                 3.0, 1.5},
         FoldCase{"split_split_collapse_of_a_lone_tetrahedron", test::lone_tetrahedron,
                  [](const auto& solid, const auto& simulator) {
                    return does_split_split_collapse_edge_improve_metric(
                        solid, edge_of(solid, 0, 1, 0), edge_of(solid, 2, 3, 0),
                        Point<3>{{0.25, 0.25, 0.25}}, simulator);
                  },
-                 2.0, 0.0}),
+                 1.0, 0.0}),
     [](const auto& info) { return info.param.name; });
 
 // A swap-edge record with nothing on either side compares (0, 0); with removed tetrahedra but

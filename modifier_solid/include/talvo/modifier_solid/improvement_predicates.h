@@ -53,8 +53,9 @@ TALVOCOMMON_MODIFIER_SOLID_EXPORT bool does_collapse_edge_improve_metric(
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge, unsigned char kept,
     const TetrahedralSolidImprovementSimulator3D& simulator);
 
-// Collapse onto `point`. Old: the origins of the predicted entries, in entry order (the shell,
-// which disappears, is not measured). New: the entries of tetrahedra_after_collapse_edge.
+// Collapse onto `point`. Old: the tetrahedra around e0 in walk order (the shell, which
+// disappears, and the reshaped ones), then those around e1 off the shell. New: the entries of
+// tetrahedra_after_collapse_edge.
 TALVOCOMMON_MODIFIER_SOLID_EXPORT bool does_collapse_edge_improve_metric(
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge, const Point<3>& point,
     const TetrahedralSolidImprovementSimulator3D& simulator);
@@ -92,8 +93,8 @@ TALVOCOMMON_MODIFIER_SOLID_EXPORT bool does_split_collapse_facet_improve_metric(
     const TetrahedralSolid<3>& solid, const PolyhedronFacet& facet, const Point<3>& point,
     const TetrahedralSolidImprovementSimulator3D& simulator);
 
-// Old: combine_metrics(edge fold of edge0, edge fold of edge1). New: the pieces of
-// tetrahedra_after_split_split_collapse.
+// Old: the tetrahedra around edge0 (walk order), then those around edge1 not around edge0, each
+// once. New: the pieces of tetrahedra_after_split_split_collapse.
 // REQUIRES: the two edges share a tetrahedron.
 TALVOCOMMON_MODIFIER_SOLID_EXPORT bool does_split_split_collapse_edge_improve_metric(
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge0,
