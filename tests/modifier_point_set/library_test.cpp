@@ -1,21 +1,15 @@
 // Registration of the point-set library: initialising it registers and initialises the
 // modifier-common library it depends on.
-#include <mutex>
-
 #include <gtest/gtest.h>
 
+#include "support/library_registration.h"
 #include "talvo/modifier_common/modifier_common_library.h"
 #include "talvo/modifier_point_set/modifier_point_set_library.h"
 
 namespace talvo {
 namespace {
 
-template <typename L>
-bool is_registered_and_initialized() {
-  std::lock_guard<std::mutex> guard{Singleton::lock()};
-  const auto* library = dynamic_cast<const Library*>(Singleton::instance(typeid(L)));
-  return library != nullptr && library->is_initialized();
-}
+using test::is_registered_and_initialized;
 
 TEST(LibraryChain, PointSetReachesModifierCommon) {
   // Nothing else in this executable registers a library: the chain below is this call's doing.
