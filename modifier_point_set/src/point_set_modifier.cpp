@@ -1,5 +1,6 @@
 #include "talvo/modifier_point_set/point_set_modifier.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -74,12 +75,22 @@ PointSetModifier<dimension>& PointSetModifier<dimension>::operator=(
   }
   // Clean before taking the other's records: the clean resets this modifier's vertex records,
   // which must be our own ones, and the marked points must not outlive the flags that mark them.
+  const PointSet<dimension>* cleaned_set = nullptr;
+  bool removed_points = false;
   if (impl_) {
-    impl_->clean(*this);
+    const std::vector<index_t> old_to_new = impl_->clean(*this);
+    cleaned_set = &impl_->point_set();
+    removed_points = std::find(old_to_new.begin(), old_to_new.end(), NO_ID) != old_to_new.end();
     impl_.reset();
   }
   VerticesModifier::operator=(std::move(other));
   impl_ = std::move(other.impl_);
+  // When that clean removed points from the set the taken state works on, the taken records
+  // name vertices in a numbering that is gone: they are dropped as by a clean, and the stamp
+  // tells the caller that indices taken before are invalid. The flags, an attribute, followed.
+  if (impl_ && removed_points && &impl_->point_set() == cleaned_set) {
+    clean_vertices_modifier();
+  }
   return *this;
 }
 

@@ -14,20 +14,6 @@ namespace {
 using internal::MetricFold;
 using Simulator = TetrahedralSolidImprovementSimulator3D;
 
-void add_edge_shell(MetricFold& fold, const TetrahedralSolid<3>& solid,
-                    const PolyhedronFacetEdge& edge) {
-  for (const index_t tetrahedron : solid.polyhedra_around_edge(edge)) {
-    fold.add_existing(tetrahedron);
-  }
-}
-
-double edge_fold(const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge,
-                 const Simulator& simulator) {
-  MetricFold fold{simulator};
-  add_edge_shell(fold, solid, edge);
-  return fold.value();
-}
-
 // The tetrahedra around `vertex` in the solid's order, all but `skipped`.
 void add_vertex_star(MetricFold& fold, const TetrahedralSolid<3>& solid, index_t vertex,
                      index_t skipped) {
@@ -115,7 +101,8 @@ bool does_split_edge_improve_metric(const TetrahedralSolid<3>& solid,
 
 bool does_split_facet_improve_metric(const TetrahedralSolid<3>& solid, const PolyhedronFacet& facet,
                                      const Point<3>& point, const Simulator& simulator) {
-  const double old_value = simulator.metric(facet.polyhedron_id);
+  // Both tetrahedra through the facet are cut: the new side holds the pieces of both.
+  const double old_value = facet_pair_metric(solid, facet, simulator);
   return decide(simulator, old_value,
                 new_fold(tetrahedra_after_split_facet(solid, facet, point), simulator));
 }
@@ -136,9 +123,10 @@ bool does_collapse_edge_improve_metric(const TetrahedralSolid<3>& solid,
                                        const Simulator& simulator) {
   const internal::CollapseNeighbourhood neighbourhood =
       internal::collapse_neighbourhood(solid, solid.polyhedron_facet_edge_vertices(edge));
-  // The old side is the kept vertex's star, which the neighbourhood walked already.
+  // What the collapse replaces is the removed vertex's star: its shell part disappears and the
+  // rest is reshaped. The kept vertex's other tetrahedra keep their shape and are not measured.
   MetricFold old_fold{simulator};
-  for (const PolyhedronVertex& around : neighbourhood.around[kept]) {
+  for (const PolyhedronVertex& around : neighbourhood.around[1 - kept]) {
     old_fold.add_existing(around.polyhedron_id);
   }
   return decide(simulator, old_fold.value(),
@@ -150,13 +138,22 @@ bool does_collapse_edge_improve_metric(const TetrahedralSolid<3>& solid,
 bool does_collapse_edge_improve_metric(const TetrahedralSolid<3>& solid,
                                        const PolyhedronFacetEdge& edge, const Point<3>& point,
                                        const Simulator& simulator) {
-  const internal::MovedCorners corners = internal::collapse_onto_point_corners(
-      internal::collapse_neighbourhood(solid, solid.polyhedron_facet_edge_vertices(edge)));
+  const internal::CollapseNeighbourhood neighbourhood =
+      internal::collapse_neighbourhood(solid, solid.polyhedron_facet_edge_vertices(edge));
+  // What the collapse replaces is both stars: the shell disappears, the rest is reshaped. In
+  // walk order, e0's star whole, then e1's tetrahedra off the shell (the shell is in both).
   MetricFold old_fold{simulator};
-  for (const PolyhedronVertex& corner : corners) {
-    old_fold.add_existing(corner.polyhedron_id);
+  for (const PolyhedronVertex& around : neighbourhood.around[0]) {
+    old_fold.add_existing(around.polyhedron_id);
   }
-  return decide(simulator, old_fold.value(), moved_corners_fold(solid, corners, point, simulator));
+  for (std::size_t i = 0; i < neighbourhood.around[1].size(); ++i) {
+    if (!neighbourhood.in_both[1][i]) {
+      old_fold.add_existing(neighbourhood.around[1][i].polyhedron_id);
+    }
+  }
+  return decide(simulator, old_fold.value(),
+                moved_corners_fold(solid, internal::collapse_onto_point_corners(neighbourhood),
+                                   point, simulator));
 }
 
 bool does_swap_edge_improve_metric(const TetrahedralSolid<3>& solid,
@@ -210,17 +207,17 @@ bool does_swap_facet_improve_metric(const TetrahedralSolid<3>& solid, const Poly
 bool does_split_collapse_edge_improve_metric(const TetrahedralSolid<3>& solid,
                                              const PolyhedronFacetEdge& edge, index_t apex,
                                              const Point<3>& point, const Simulator& simulator) {
-  // The shell and the apex's star are walked once, for both sides.
+  // The shell and the apex's star are walked once, for both sides. The apex's tetrahedra in
+  // the shell are measured once, with the shell: a sum must not count them twice.
   const internal::SwapEdgePlan plan = internal::plan_swap_edge(solid, edge, apex);
-  const PolyhedraAroundVertex star = solid.polyhedra_around_vertex(apex);
+  const internal::MovedCorners off_shell =
+      internal::corners_off_shell(solid.polyhedra_around_vertex(apex), plan.around);
   MetricFold old_fold{simulator};
   for (const index_t tetrahedron : plan.around) {
     old_fold.add_existing(tetrahedron);
   }
-  for (const PolyhedronVertex& around : star) {
-    if (around.polyhedron_id != edge.polyhedron_facet.polyhedron_id) {
-      old_fold.add_existing(around.polyhedron_id);
-    }
+  for (const PolyhedronVertex& corner : off_shell) {
+    old_fold.add_existing(corner.polyhedron_id);
   }
   // The new tetrahedra (the halves of the fan, none for an impossible plan), then the apex's
   // tetrahedra off the shell, reshaped.
@@ -228,7 +225,7 @@ bool does_split_collapse_edge_improve_metric(const TetrahedralSolid<3>& solid,
   if (plan.possible) {
     add_fan(new_fold, internal::SwapEdgeFan{solid, plan, point, internal::FanPairs::around_edge});
   }
-  add_moved_corners(new_fold, solid, internal::corners_off_shell(star, plan.around), point);
+  add_moved_corners(new_fold, solid, off_shell, point);
   return decide(simulator, old_fold.value(), new_fold.value());
 }
 
@@ -258,11 +255,15 @@ bool does_split_split_collapse_edge_improve_metric(const TetrahedralSolid<3>& so
                                                    const PolyhedronFacetEdge& edge1,
                                                    const Point<3>& point,
                                                    const Simulator& simulator) {
-  const double old_value = simulator.combine_metrics(edge_fold(solid, edge0, simulator),
-                                                     edge_fold(solid, edge1, simulator));
+  // Every tetrahedron around either edge is replaced, those around both once: the list holds
+  // edge0's shell, then the tetrahedra around edge1 not in it.
   const detail::SplitSplitCollapsePolyhedra touched =
       detail::split_split_collapse_polyhedra(solid, edge0, edge1);
-  return decide(simulator, old_value,
+  MetricFold old_fold{simulator};
+  for (const index_t tetrahedron : touched.polyhedra) {
+    old_fold.add_existing(tetrahedron);
+  }
+  return decide(simulator, old_fold.value(),
                 moved_corners_fold(solid,
                                    internal::split_split_collapse_corners(
                                        solid, solid.polyhedron_facet_edge_vertices(edge0),

@@ -174,7 +174,10 @@ TYPED_TEST(PointSetModifierTest, MoveConstructionHandsOverTheState) {
 }
 
 // Assigning over a modifier releases what it held the way its destruction would: its marked
-// points go, then its attribute; the assigned-from state keeps working.
+// points go, then its attribute; the assigned-from state keeps working. That clean renumbers
+// the shared point set under the taken state: its flags, an attribute, follow; its record
+// "2 now lives on as 1" was written in the numbering the clean removed, so it is dropped and the
+// stamp says that earlier indices are invalid.
 TYPED_TEST(PointSetModifierTest, MoveAssignmentReleasesTheFormerState) {
   this->add_points(4);
   PointSetModifier<TestFixture::D> target{this->points_, this->builder_};
@@ -187,16 +190,46 @@ TYPED_TEST(PointSetModifierTest, MoveAssignmentReleasesTheFormerState) {
   target = std::move(source);
   EXPECT_EQ(count_active_attributes(this->points_), 1u);
   EXPECT_THAT(first_coordinates(this->points_), ElementsAre(1.0, 2.0, 3.0));
-  // The taken flags followed the former target's clean; the taken records did not get wiped.
+  // The point at x = 3, marked by the source, is now vertex 2.
   EXPECT_FALSE(target.is_point_active(2));
-  EXPECT_THAT(target.updated_vertex(2), Optional(1u));
-  EXPECT_EQ(target.clean_stamp(), 0u);
+  EXPECT_THAT(target.updated_vertex(2), Optional(2u));
+  EXPECT_THAT(target.updated_vertex(1), Optional(1u));
+  EXPECT_EQ(target.clean_stamp(), 1u);
   EXPECT_THAT(target.clean(), ElementsAre(0u, 1u, NO_ID));
+  EXPECT_EQ(target.clean_stamp(), 2u);
 
   PointSetModifier<TestFixture::D>& self = target;
   target = std::move(self);
   EXPECT_EQ(count_active_attributes(this->points_), 1u);
   EXPECT_TRUE(target.is_point_active(0));
+}
+
+// Records survive an assignment whose clean leaves their numbering alone: a state taken from
+// another point set, or a former state that had nothing to remove.
+TYPED_TEST(PointSetModifierTest, MoveAssignmentKeepsRecordsTheCleanDidNotRenumber) {
+  this->add_points(4);
+  PointSet<TestFixture::D> elsewhere;
+  PointSetBuilder<TestFixture::D> elsewhere_builder{elsewhere};
+  for (int v = 0; v < 3; ++v) {
+    elsewhere_builder.create_point(point_at<TestFixture::D>(10.0 + v));
+  }
+  PointSetModifier<TestFixture::D> target{this->points_, this->builder_};
+  target.inactive_point(0);
+  PointSetModifier<TestFixture::D> other_set{elsewhere, elsewhere_builder};
+  other_set.set_updated_vertex({1, {2}});
+
+  target = std::move(other_set);
+  EXPECT_THAT(first_coordinates(this->points_), ElementsAre(1.0, 2.0, 3.0));
+  EXPECT_EQ(&target.point_set(), &elsewhere);
+  EXPECT_THAT(target.updated_vertex(2), Optional(1u));
+  EXPECT_EQ(target.clean_stamp(), 0u);
+
+  PointSetModifier<TestFixture::D> same_set{this->points_, this->builder_};
+  same_set.set_updated_vertex({0, {1}});
+  PointSetModifier<TestFixture::D> nothing_marked{this->points_, this->builder_};
+  nothing_marked = std::move(same_set);
+  EXPECT_THAT(nothing_marked.updated_vertex(1), Optional(0u));
+  EXPECT_EQ(nothing_marked.clean_stamp(), 0u);
 }
 
 }  // namespace

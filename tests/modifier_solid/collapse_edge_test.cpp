@@ -257,6 +257,41 @@ TEST(CollapseEdge, CoincidentBorderFacetsAreGlued) {
   test::expect_consistent_before_and_after_clean(modifier);
 }
 
+// The notch of the previous test with the shell moved away from A and B: the shell of w0-w1
+// is S = (w0, w1, d, a) and S' = (w0, w1, d, b), with d = (1, 1.5, 0) beyond the lips, and
+// D = (w0, d, a, c1), D' = (w1, d, c1, b) join it to A and B. So A and B touch no shell
+// tetrahedron: only the coincident-border step can glue them, the adjacencies recomputed
+// around the shell's neighbours D and D' do not reach them.
+TEST(CollapseEdge, CoincidentBorderFacetsAwayFromTheShellAreGlued) {
+  auto mesh = test::make_solid({{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0.3}, {0.5, 1, -0.3},
+                                {0.5, 0.6, 1}, {0.5, 0.6, -1}, {1, 1.5, 0}},
+                               {{0, 1, 2, 4}, {0, 1, 5, 3}, {2, 3, 6, 4}, {2, 3, 6, 5},
+                                {2, 6, 4, 1}, {3, 6, 1, 5}});
+  const TetrahedralSolid<3>& solid = mesh->solid;
+  test::expect_consistent(solid);
+  TetrahedralSolidModifier modifier{solid, mesh->builder};
+  constexpr index_t a = 0, b = 1, d = 4, d_prime = 5;
+  for (const index_t outer : {a, b}) {
+    for (local_index_t f = 0; f < 4; ++f) {
+      const std::optional<index_t> neighbour = solid.polyhedron_adjacent({outer, f});
+      EXPECT_TRUE(!neighbour || *neighbour == d || *neighbour == d_prime) << outer;
+    }
+  }
+
+  const CollapseEdgeInfo info = modifier.collapse_edge(
+      solid.polyhedron_facet_edge_from_vertices({2, 3}).value(), Point<3>{{0.5, 1, 0}});
+
+  const index_t p = info.vertex.new_element;
+  EXPECT_THAT(info.removed_tetrahedra, ElementsAre(2, 3));
+  const auto facet_of = [&](index_t tetrahedron, const std::array<index_t, 3>& vertices) {
+    return solid.polyhedron_facet_from_vertices(vertices, tetrahedron).value();
+  };
+  EXPECT_EQ(solid.polyhedron_adjacent(facet_of(a, {0, 1, p})), b);
+  EXPECT_EQ(solid.polyhedron_adjacent(facet_of(b, {0, 1, p})), a);
+  EXPECT_EQ(solid.polyhedron_adjacent(facet_of(d, {1, 6, p})), d_prime);
+  test::expect_consistent_before_and_after_clean(modifier);
+}
+
 //   S = (w0 = 0, w1 = 1, r = 2, s = 3)     The lone shell tetrahedron S touches a second sheet
 //            r ---- X = (2, 4, 5, 6)       X only at its vertex r, which is associated with X.
 //   Collapsing w0-w1 removes S; r must keep its association with X, while s, used by S alone,

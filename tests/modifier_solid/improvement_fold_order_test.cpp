@@ -1,6 +1,7 @@
 // The metric predicates fold their sides in the order of the prediction records: with an
 // order-sensitive combination, every (old, new) pair handed to is_improvement must equal the
 // fold of the matching tetrahedra_after_* record, entry by entry, on a real mesh with a border.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -82,9 +83,10 @@ TEST(ImprovementFoldOrder, EveryPredicateFoldsItsRecordInOrder) {
       const Point<3> middle = solid.edge_barycenter(vertices);
       const unsigned char kept = static_cast<unsigned char>(f % 2);
 
+      // Onto a vertex: the removed vertex's star (shell and reshaped) in walk order.
       does_collapse_edge_improve_metric(solid, edge, kept, simulator);
       Fold star{simulator};
-      for (const PolyhedronVertex& around : solid.polyhedra_around_vertex(vertices[kept])) {
+      for (const PolyhedronVertex& around : solid.polyhedra_around_vertex(vertices[1 - kept])) {
         star.add_existing(around.polyhedron_id);
       }
       expect_last_decision(simulator, star.value(),
@@ -92,17 +94,57 @@ TEST(ImprovementFoldOrder, EveryPredicateFoldsItsRecordInOrder) {
                                           tetrahedra_after_collapse_edge(solid, edge, kept)
                                               .tetrahedra));
 
+      // Onto a point: e0's star in walk order, then e1's tetrahedra off the shell.
       const TetrahedraAfter onto_middle = tetrahedra_after_collapse_edge(solid, edge, middle);
       does_collapse_edge_improve_metric(solid, edge, middle, simulator);
-      Fold origins{simulator};
-      for (const ModifiedTetrahedron& entry : onto_middle.tetrahedra) {
-        origins.add_existing(entry.origin);
+      Fold stars{simulator};
+      for (const PolyhedronVertex& around : solid.polyhedra_around_vertex(vertices[0])) {
+        stars.add_existing(around.polyhedron_id);
       }
-      expect_last_decision(simulator, origins.value(),
+      for (const PolyhedronVertex& around : solid.polyhedra_around_vertex(vertices[1])) {
+        if (!solid.vertex_in_polyhedron(around.polyhedron_id, vertices[0])) {
+          stars.add_existing(around.polyhedron_id);
+        }
+      }
+      expect_last_decision(simulator, stars.value(),
                            predicted_fold(simulator, onto_middle.tetrahedra));
 
-      const auto ring = internal::one_ring_vertices(solid, vertices,
-                                                    solid.polyhedra_around_edge(edge));
+      // Two edges of t: the tetrahedra around either, each once, in the prediction's list order.
+      const PolyhedronFacetEdge other_edge{{t, static_cast<local_index_t>((f + 1) % 4)},
+                                           static_cast<local_index_t>((t + 1) % 3)};
+      const auto other_vertices = solid.polyhedron_facet_edge_vertices(other_edge);
+      const bool same_edge = std::is_permutation(other_vertices.begin(), other_vertices.end(),
+                                                 vertices.begin());
+      if (!same_edge) {
+        does_split_split_collapse_edge_improve_metric(solid, edge, other_edge, middle, simulator);
+        Fold touched{simulator};
+        for (const index_t s :
+             detail::split_split_collapse_polyhedra(solid, edge, other_edge).polyhedra) {
+          touched.add_existing(s);
+        }
+        expect_last_decision(
+            simulator, touched.value(),
+            predicted_fold(simulator,
+                           tetrahedra_after_split_split_collapse(solid, edge, other_edge, middle)
+                               .tetrahedra));
+      }
+
+      // A split of the facet: combine_metrics(the facet's tetrahedron, the one across), as for
+      // the other predicates of a facet pair; the facet's tetrahedron alone on the border.
+      const PolyhedronFacet facet{t, f};
+      const Point<3> facet_middle = solid.polyhedron_facet_barycenter(facet);
+      does_split_facet_improve_metric(solid, facet, facet_middle, simulator);
+      double cut = simulator.metric(t);
+      if (const auto across = solid.polyhedron_adjacent_facet(facet)) {
+        cut = simulator.combine_metrics(cut, simulator.metric(across->polyhedron_id));
+      }
+      expect_last_decision(simulator, cut,
+                           predicted_fold(simulator,
+                                          tetrahedra_after_split_facet(solid, facet, facet_middle)
+                                              .tetrahedra));
+
+      const auto shell = solid.polyhedra_around_edge(edge);
+      const auto ring = internal::one_ring_vertices(solid, vertices, shell);
       for (const index_t apex : ring.vertices) {
         SCOPED_TRACE(absl::StrCat("apex ", apex));
         const SwapEdgeTetrahedraAfter swap = tetrahedra_after_swap_edge(solid, edge, apex);
@@ -116,10 +158,13 @@ TEST(ImprovementFoldOrder, EveryPredicateFoldsItsRecordInOrder) {
         const SplitCollapseEdgeTetrahedraAfter split_collapse =
             tetrahedra_after_split_collapse_edge(solid, edge, apex, middle);
         does_split_collapse_edge_improve_metric(solid, edge, apex, middle, simulator);
+        // The shell, then the apex's tetrahedra off the shell, each once.
         Fold before{simulator};
-        for (const index_t s : solid.polyhedra_around_edge(edge)) before.add_existing(s);
+        for (const index_t s : shell) before.add_existing(s);
         for (const PolyhedronVertex& around : solid.polyhedra_around_vertex(apex)) {
-          if (around.polyhedron_id != t) before.add_existing(around.polyhedron_id);
+          if (std::find(shell.begin(), shell.end(), around.polyhedron_id) == shell.end()) {
+            before.add_existing(around.polyhedron_id);
+          }
         }
         Fold after{simulator};
         for (const Tetrahedron& n : split_collapse.tetrahedra) after.add_predicted(n);

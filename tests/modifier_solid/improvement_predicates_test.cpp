@@ -34,6 +34,13 @@ using test::oriented_solid;
 using test::RecordingSimulator;
 using test::SolidWithBuilder;
 
+// The octahedron with one more tetrahedron (1, 2, 3, 6), 6 = (1, 1, 1), on the top facet of T0.
+std::unique_ptr<SolidWithBuilder> capped_octahedron() {
+  return oriented_solid(
+      {{0, 0, -1}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, {1, 1, 1}},
+      {{0, 1, 2, 3}, {0, 1, 3, 4}, {0, 1, 4, 5}, {0, 1, 5, 2}, {1, 2, 3, 6}});
+}
+
 using Predicate = std::function<bool(const TetrahedralSolid<3>&, const RecordingSimulator&)>;
 
 struct FoldCase {
@@ -73,14 +80,22 @@ INSTANTIATE_TEST_SUITE_P(
                                                          Point<3>{{0.5, 0.5, 0.5}}, simulator);
                  },
                  3.0, 2.0},
-        // Old is T0 alone; the six pieces at the facet's centroid fill T0 and T1.
-        FoldCase{"split_facet_counts_only_its_own_tetrahedron", test::two_tetrahedra,
+        // Old is T0 and T1, both cut; the six pieces at the facet's centroid fill them.
+        FoldCase{"split_inner_facet_measures_both_sides", test::two_tetrahedra,
                  [](const auto& solid, const auto& simulator) {
                    return does_split_facet_improve_metric(solid, facet_opposite(solid, 0, 0),
                                                           Point<3>{{1.0 / 3, 1.0 / 3, 1.0 / 3}},
                                                           simulator);
                  },
-                 1.0, 3.0},
+                 3.0, 3.0},
+        // The border facet {0, 2, 3} of T0: old is T0 alone, its three pieces fill it.
+        FoldCase{"split_border_facet", test::two_tetrahedra,
+                 [](const auto& solid, const auto& simulator) {
+                   return does_split_facet_improve_metric(solid, facet_opposite(solid, 0, 1),
+                                                          Point<3>{{0, 1.0 / 3, 1.0 / 3}},
+                                                          simulator);
+                 },
+                 1.0, 1.0},
         // Vertex 1 to (.5, 0, 0): T0 becomes .5, T1 becomes 1.5.
         FoldCase{
             "move_point", test::two_tetrahedra,
@@ -88,33 +103,35 @@ INSTANTIATE_TEST_SUITE_P(
               return does_move_point_improve_metric(solid, 1, Point<3>{{0.5, 0, 0}}, simulator);
             },
             3.0, 2.0},
-        // Kept 0: old is the star of 0 (T0); T1 with 1 at 0's point is (0, 2, 3, 4), m = 1.
+        // Kept 0: old is the star of the removed vertex 1, the shell T0 and T1; T1 with 1 at 0's
+        // point is (0, 2, 3, 4), m = 1.
         FoldCase{"collapse_onto_e0", test::two_tetrahedra,
                  [](const auto& solid, const auto& simulator) {
                    return does_collapse_edge_improve_metric(solid, edge_of(solid, 0, 1, 0), 0,
                                                             simulator);
                  },
-                 1.0, 1.0},
-        // Kept 1: old is the star of 1 (T0, T1); vertex 0 lies only in the shell: nothing new.
+                 3.0, 1.0},
+        // Kept 1: old is the star of the removed vertex 0, the shell T0 alone; nothing new.
         FoldCase{"collapse_onto_e1_predicts_nothing", test::two_tetrahedra,
                  [](const auto& solid, const auto& simulator) {
                    return does_collapse_edge_improve_metric(solid, edge_of(solid, 0, 1, 0), 1,
                                                             simulator);
                  },
-                 3.0, 0.0},
-        // Onto (.5, 0, 0): the only reshaped tetrahedron is T1 (m 2 -> 1.5).
+                 1.0, 0.0},
+        // Onto (.5, 0, 0): the shell T0 goes, T1 is reshaped (m 2 -> 1.5); old is both.
         FoldCase{"collapse_onto_point", test::two_tetrahedra,
                  [](const auto& solid, const auto& simulator) {
                    return does_collapse_edge_improve_metric(solid, edge_of(solid, 0, 1, 0),
                                                             Point<3>{{0.5, 0, 0}}, simulator);
                  },
-                 2.0, 1.5},
-        FoldCase{"collapse_onto_point_with_nothing_on_either_side", test::lone_tetrahedron,
+                 3.0, 1.5},
+        // The shell alone: it goes, nothing is reshaped.
+        FoldCase{"collapse_onto_point_predicts_nothing", test::lone_tetrahedron,
                  [](const auto& solid, const auto& simulator) {
                    return does_collapse_edge_improve_metric(solid, edge_of(solid, 0, 1, 0),
                                                             Point<3>{{0.5, 0, 0}}, simulator);
                  },
-                 0.0, 0.0},
+                 1.0, 0.0},
         // 4 x 2 removed; the four tetrahedra from apex 2 fill the same octahedron.
         FoldCase{"swap_edge", octahedron,
                  [](const auto& solid, const auto& simulator) {
@@ -141,14 +158,23 @@ INSTANTIATE_TEST_SUITE_P(
                                                          simulator);
                  },
                  3.0, 3.0},
-        // Old: the shell (4 x 2), then the star of apex 2 without T0 (T3 again). New: the swap
-        // from apex 2 with the apex at the centre: (P,3,4,1), (0,P,3,4), (P,4,5,1), (0,P,4,5).
+        // Old: the shell (4 x 2); apex 2 lies in no other tetrahedron (T0 and T3 hold it, both
+        // in the shell, measured once). New: the swap from apex 2 with the apex at the centre:
+        // (P,3,4,1), (0,P,3,4), (P,4,5,1), (0,P,4,5).
         FoldCase{"split_collapse_edge", octahedron,
                  [](const auto& solid, const auto& simulator) {
                    return does_split_collapse_edge_improve_metric(solid, edge_of(solid, 0, 1, 0), 2,
                                                                   Point<3>{{0, 0, 0}}, simulator);
                  },
-                 10.0, 4.0},
+                 8.0, 4.0},
+        // The same with the cap (1, 2, 3, 6), m = 2, on the top facet of T0: the apex's one
+        // tetrahedron off the shell joins both sides, reshaped to (1, P, 3, 6), m = 1.
+        FoldCase{"split_collapse_edge_with_the_apex_off_the_shell", capped_octahedron,
+                 [](const auto& solid, const auto& simulator) {
+                   return does_split_collapse_edge_improve_metric(solid, edge_of(solid, 0, 1, 0), 2,
+                                                                  Point<3>{{0, 0, 0}}, simulator);
+                 },
+                 10.0, 5.0},
         // Apex 0 slides onto the shared facet, through to apex 4: the pair is the swap's.
         FoldCase{"split_collapse_facet", test::two_tetrahedra,
                  [](const auto& solid, const auto& simulator) {
@@ -172,22 +198,22 @@ INSTANTIATE_TEST_SUITE_P(
                        solid, facet_opposite(solid, 0, 1), Point<3>{{0.5, 0.5, 0.5}}, simulator);
                  },
                  6.0, 3.0},
-        // Opposite edges 0-1 and 2-3 of T0 (folds 1 and 1 + 2); T0 vanishes, T1 is split along
-        // 2-3 at P = (.25, .25, .25) into two pieces of .75.
+        // Opposite edges 0-1 and 2-3 of T0: T0, around both, counts once, then T1 (1 + 2); T0
+        // vanishes, T1 is split along 2-3 at P = (.25, .25, .25) into two pieces of .75.
         FoldCase{"split_split_collapse", test::two_tetrahedra,
                  [](const auto& solid, const auto& simulator) {
                    return does_split_split_collapse_edge_improve_metric(
                        solid, edge_of(solid, 0, 1, 0), edge_of(solid, 2, 3, 0),
                        Point<3>{{0.25, 0.25, 0.25}}, simulator);
                  },
-                 4.0, 1.5},
+                 3.0, 1.5},
         FoldCase{"split_split_collapse_of_a_lone_tetrahedron", test::lone_tetrahedron,
                  [](const auto& solid, const auto& simulator) {
                    return does_split_split_collapse_edge_improve_metric(
                        solid, edge_of(solid, 0, 1, 0), edge_of(solid, 2, 3, 0),
                        Point<3>{{0.25, 0.25, 0.25}}, simulator);
                  },
-                 2.0, 0.0}),
+                 1.0, 0.0}),
     [](const auto& info) { return info.param.name; });
 
 // A swap-edge record with nothing on either side compares (0, 0); with removed tetrahedra but
@@ -260,6 +286,32 @@ TEST(SwapEdgeImprovement, MinimumFoldRejectsTheSwapThatKeepsASliver) {
 
   EXPECT_TRUE(does_swap_edge_improve_metric(mesh->solid, edge, 3, simulator));
   EXPECT_FALSE(does_swap_edge_improve_metric(mesh->solid, edge, 2, simulator));
+}
+
+//      3                  T0 = (0, 1, 2, 3) at the unit corner (volume 1/6), T1 = (1, 2, 3, 4)
+//      |  4               on its facet {1, 2, 3} with 4 = (.5, .8, .8) (volume 1.1/6), and the
+//  5 - 0 ---- 2           sliver S = (0, 2, 3, 5) on its facet {0, 2, 3} with 5 = (-.1, .3, .3)
+//     /                   (volume .1/6). The edge 0-1 has T0 as its shell; vertex 0 holds the
+//    1                    sliver, vertex 1 holds T1.
+std::unique_ptr<SolidWithBuilder> sliver_at_the_corner() {
+  return oriented_solid({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.5, 0.8, 0.8},
+                         {-0.1, 0.3, 0.3}},
+                        {{0, 1, 2, 3}, {1, 2, 3, 4}, {0, 2, 3, 5}});
+}
+
+// A collapse onto a vertex is judged by the tetrahedra it replaces, the removed vertex's star,
+// never by the kept vertex's other tetrahedra, which keep their shape.
+TEST(CollapseEdgeImprovement, MinimumFoldJudgesTheRemovedVertexStar) {
+  auto mesh = sliver_at_the_corner();
+  const MinimumVolumeSimulator simulator{mesh->solid};
+  const auto edge = edge_of(mesh->solid, 0, 1, 0);
+
+  // Onto 0: T0 goes and T1 shrinks to (0, 2, 3, 4), volume .5/6, worse than the replaced T0 and
+  // T1; the sliver at 0 is untouched and says nothing about this collapse.
+  EXPECT_FALSE(does_collapse_edge_improve_metric(mesh->solid, edge, 0, simulator));
+  // Onto 1: T0 goes and the sliver becomes (1, 2, 3, 5), volume .5/6: an improvement, although
+  // T1, kept as it is, stays better than the result.
+  EXPECT_TRUE(does_collapse_edge_improve_metric(mesh->solid, edge, 1, simulator));
 }
 
 }  // namespace

@@ -381,6 +381,56 @@ TEST(ModifierClean, KeepsVerticesOfRemainingTetrahedraAndDropsOrphans) {
   expect_consistent(mesh->solid);
 }
 
+// A derived modifier that notes each of its clean operations and what it returned.
+class CleanRecordingModifier : public TetrahedralSolidModifier {
+ public:
+  using TetrahedralSolidModifier::TetrahedralSolidModifier;
+
+  std::vector<index_t> clean_tetrahedra() override {
+    return noted("tetrahedra", TetrahedralSolidModifier::clean_tetrahedra());
+  }
+  std::vector<index_t> clean_vertices() override {
+    return noted("vertices", TetrahedralSolidModifier::clean_vertices());
+  }
+  std::vector<index_t> clean_edges() override {
+    return noted("edges", TetrahedralSolidModifier::clean_edges());
+  }
+  std::vector<index_t> clean_facets() override {
+    return noted("facets", TetrahedralSolidModifier::clean_facets());
+  }
+
+  std::vector<std::string> calls;
+  std::vector<std::vector<index_t>> results;
+
+ private:
+  std::vector<index_t> noted(const char* call, std::vector<index_t> result) {
+    calls.emplace_back(call);
+    results.push_back(result);
+    return result;
+  }
+};
+
+// clean() runs the derived operations in a fixed order, tetrahedra first and vertices last,
+// and hands each result to its own field.
+TEST(ModifierClean, CallsTheVirtualCleansInOrder) {
+  auto mesh = test::edge_star(3);
+  mesh->solid.enable_facets();
+  mesh->solid.enable_edges();
+  CleanRecordingModifier modifier{mesh->solid, mesh->builder};
+  modifier.split_edge(mesh->solid.polyhedron_facet_edge_from_vertices({0, 1}).value(),
+                      Point<3>{{0, 0, 0.5}});
+
+  const auto mappings = modifier.clean();
+
+  EXPECT_THAT(modifier.calls, ElementsAre("tetrahedra", "edges", "facets", "vertices"));
+  ASSERT_EQ(modifier.results.size(), 4u);
+  EXPECT_EQ(mappings.tetrahedra, modifier.results[0]);
+  EXPECT_EQ(mappings.edges, modifier.results[1]);
+  EXPECT_EQ(mappings.facets, modifier.results[2]);
+  EXPECT_EQ(mappings.vertices, modifier.results[3]);
+  expect_consistent(mesh->solid);
+}
+
 TEST(ModifierLifetime, DestructionCleansAndRemovesTheFlags) {
   auto mesh = test::edge_star(5);
   mesh->solid.enable_facets();

@@ -61,7 +61,8 @@ TEST(SplitCollapseEdge, AtTheApexPointActsAsASwapFromTheApex) {
   const SplitEdgeInfo& split = modifier.edge_splits[0];
   const CollapseEdgeInfo& collapse = modifier.collapses[0];
   EXPECT_EQ(info.vertex, collapse.vertex.new_element);
-  EXPECT_THAT(collapse.vertex.old_elements, testing::UnorderedElementsAre(2, split.vertex));
+  // The collapse runs from the apex to the new vertex: the apex is the first merged vertex.
+  EXPECT_THAT(collapse.vertex.old_elements, testing::ElementsAre(2, split.vertex));
   EXPECT_THAT(info.removed_tetrahedra,
               ElementsAreArray(
                   concatenated({collapse.removed_tetrahedra, replaced_by(split.first_tetrahedra),
@@ -107,6 +108,8 @@ TEST(SplitCollapseFacet, ApexSlidesThroughTheFacet) {
     split_olds.push_back(mapping.old_element);
   }
   EXPECT_THAT(split_olds, ElementsAreArray({0, 0, 0, 4, 4, 4}));
+  EXPECT_THAT(collapse.vertex.old_elements,
+              testing::ElementsAre(1, modifier.facet_splits[0].vertex));
   EXPECT_THAT(info.removed_tetrahedra,
               ElementsAreArray(concatenated({collapse.removed_tetrahedra, split_olds})));
   EXPECT_THAT(info.modified_tetrahedra, ElementsAreArray(collapse.modified_tetrahedra));
@@ -158,6 +161,9 @@ TEST(SplitSplitCollapse, OppositeEdgesOfOneTetrahedron) {
   const SplitEdgeInfo& second = modifier.edge_splits[1];
   EXPECT_THAT(first.edge_vertices, testing::ElementsAre(1, 2));
   EXPECT_THAT(second.edge_vertices, testing::ElementsAre(4, 7));
+  // The collapse runs from the first new vertex to the second.
+  EXPECT_THAT(modifier.collapses[0].vertex.old_elements,
+              testing::ElementsAre(first.vertex, second.vertex));
   EXPECT_THAT(info.removed_tetrahedra,
               ElementsAreArray(concatenated(
                   {modifier.collapses[0].removed_tetrahedra, replaced_by(first.first_tetrahedra),

@@ -41,6 +41,35 @@ bool is_sorted_unique(const SplitEdgeInfo::Mappings& mappings) {
          mappings.end();
 }
 
+// The sized record: every list a split fills has its room, every entry (NO_ID, NO_ID); the
+// lists of stores that are off, and the first and second edges, start empty.
+TEST(SplitEdgeInfoRecord, SizedConstructorMakesPlaceholderEntries) {
+  const Mapping<index_t> placeholder{NO_ID, NO_ID};
+  for (const bool edges : {false, true}) {
+    for (const bool facets : {false, true}) {
+      SCOPED_TRACE(absl::StrCat("edges ", edges, ", facets ", facets));
+      const SplitEdgeInfo info{3, edges, facets};
+      EXPECT_EQ(info.vertex, NO_ID);
+      EXPECT_THAT(info.edge_vertices, ElementsAre(NO_ID, NO_ID));
+      const auto expect_placeholders = [&](const SplitEdgeInfo::Mappings& list,
+                                           std::size_t size, const char* name) {
+        EXPECT_EQ(list.size(), size) << name;
+        EXPECT_TRUE(std::all_of(list.begin(), list.end(),
+                                [&](const auto& entry) { return entry == placeholder; }))
+            << name;
+      };
+      expect_placeholders(info.first_tetrahedra, 3, "first tetrahedra");
+      expect_placeholders(info.second_tetrahedra, 3, "second tetrahedra");
+      expect_placeholders(info.first_facets, facets ? 6 : 0, "first facets");
+      expect_placeholders(info.second_facets, facets ? 6 : 0, "second facets");
+      expect_placeholders(info.middle_facets, facets ? 3 : 0, "middle facets");
+      expect_placeholders(info.middle_edges, edges ? 6 : 0, "middle edges");
+      EXPECT_TRUE(info.first_edges.empty());
+      EXPECT_TRUE(info.second_edges.empty());
+    }
+  }
+}
+
 //   lone_tetrahedron, edge (0, 1): local positions e0 = 0, e1 = 1, so (o0, o1) = (3, 2);
 //   half A = (p, 3, 2, 0) keeps 0, half B = (p, 2, 3, 1) keeps 1.
 TEST(SplitEdge, LoneTetrahedronEdgeGivesTwoHalves) {

@@ -56,9 +56,21 @@ TEST(TetrahedraAfterCollapseTest, RemovedVertexOnlyInTheShellGivesNothing) {
             0u);
 }
 
+// The entries of the star of `vertex` whose tetrahedron does not hold `other`, in walk order.
+std::vector<index_t> star_without(const TetrahedralSolid<3>& solid, index_t vertex, index_t other) {
+  std::vector<index_t> tetrahedra;
+  for (const PolyhedronVertex& entry : solid.polyhedra_around_vertex(vertex)) {
+    if (!holds(solid, entry.polyhedron_id, other)) {
+      tetrahedra.push_back(entry.polyhedron_id);
+    }
+  }
+  return tetrahedra;
+}
+
 // On a real mesh, against a brute force over every tetrahedron: the collapse onto a point moves
 // the tetrahedra that hold exactly one edge vertex, those of e0 first; the collapse onto a vertex
-// moves those of the removed vertex onto the kept vertex's point.
+// moves those of the removed vertex onto the kept vertex's point. Both list them in the walk
+// order of the vertex stars.
 TEST(TetrahedraAfterCollapseTest, MovedTetrahedraAgainstBruteForce) {
   const auto mesh = real_mesh("cube_1e3");
   const TetrahedralSolid<3>& solid = mesh->solid;
@@ -78,12 +90,16 @@ TEST(TetrahedraAfterCollapseTest, MovedTetrahedraAgainstBruteForce) {
       }
     }
     const Point<3> point = solid.edge_barycenter(vertices);
+    const std::array<std::vector<index_t>, 2> walked{
+        {star_without(solid, vertices[0], vertices[1]),
+         star_without(solid, vertices[1], vertices[0])}};
+    EXPECT_THAT(walked[0], UnorderedElementsAreArray(only[0]));
+    EXPECT_THAT(walked[1], UnorderedElementsAreArray(only[1]));
     const TetrahedraAfter onto_point = tetrahedra_after_collapse_edge(solid, edge, point);
     const std::vector<index_t> origins = origins_of(onto_point.tetrahedra);
-    ASSERT_EQ(origins.size(), only[0].size() + only[1].size());
-    const auto middle = origins.begin() + static_cast<std::ptrdiff_t>(only[0].size());
-    EXPECT_THAT(std::vector<index_t>(origins.begin(), middle), UnorderedElementsAreArray(only[0]));
-    EXPECT_THAT(std::vector<index_t>(middle, origins.end()), UnorderedElementsAreArray(only[1]));
+    std::vector<index_t> both = walked[0];
+    both.insert(both.end(), walked[1].begin(), walked[1].end());
+    EXPECT_EQ(origins, both);
     for (const ModifiedTetrahedron& entry : onto_point.tetrahedra) {
       expect_corner_moved(solid, entry,
                           holds(solid, entry.origin, vertices[0]) ? vertices[0] : vertices[1],
@@ -96,14 +112,14 @@ TEST(TetrahedraAfterCollapseTest, MovedTetrahedraAgainstBruteForce) {
     for (const unsigned char kept : {0, 1}) {
       SCOPED_TRACE(absl::StrCat("kept ", int{kept}));
       const TetrahedraAfter onto_vertex = tetrahedra_after_collapse_edge(solid, edge, kept);
-      EXPECT_THAT(origins_of(onto_vertex.tetrahedra), UnorderedElementsAreArray(only[1 - kept]));
+      EXPECT_EQ(origins_of(onto_vertex.tetrahedra), walked[1 - kept]);
       for (const ModifiedTetrahedron& entry : onto_vertex.tetrahedra) {
         expect_corner_moved(solid, entry, vertices[1 - kept], solid.point(vertices[kept]));
       }
       // By index, `kept` counts in the store's order of the two vertices.
       const index_t kept_vertex = solid.edges().edge_vertices(edge_id)[kept];
-      EXPECT_THAT(origins_of(tetrahedra_after_collapse_edge(solid, edge_id, kept).tetrahedra),
-                  UnorderedElementsAreArray(only[kept_vertex == vertices[0] ? 1 : 0]));
+      EXPECT_EQ(origins_of(tetrahedra_after_collapse_edge(solid, edge_id, kept).tetrahedra),
+                walked[kept_vertex == vertices[0] ? 1 : 0]);
     }
   }
 }

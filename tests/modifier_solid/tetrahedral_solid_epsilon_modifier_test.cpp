@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "modifier_test_fixtures.h"
+#include "talvo/geometry/distances.h"
 
 namespace talvo {
 namespace {
@@ -190,6 +192,40 @@ TEST(EpsilonInsertion, PointOnBothEndsOfATinyEdgeGivesTheFirst) {
   // On that facet, vertex 1 comes first.
   EXPECT_EQ(modifier.insert_point_on_facet(PolyhedronFacet{0, 2}, between).vertex, 1);
   EXPECT_TRUE(SolidSnapshot{modifier} == before);
+}
+
+// The edge tolerance is strict: a point exactly 1e-6 from vertex 0 along the edge 0-1 (the
+// distance computes exactly) splits, the next double towards the vertex snaps.
+TEST(EpsilonInsertion, EdgeSnappingIsStrictAtTheTolerance) {
+  for (const bool by_facet_edge : {false, true}) {
+    for (const bool at_tolerance : {true, false}) {
+      SCOPED_TRACE(absl::StrCat(by_facet_edge ? "facet edge" : "edge index",
+                                at_tolerance ? ", at 1e-6" : ", just below 1e-6"));
+      auto mesh = test::lone_tetrahedron();
+      const TetrahedralSolid<3>& solid = mesh->solid;
+      solid.enable_edges();
+      TetrahedralSolidEpsilonModifier modifier{solid, mesh->builder};
+      const Point<3> point{{at_tolerance ? 1e-6 : std::nextafter(1e-6, 0.0), 0, 0}};
+      ASSERT_EQ(point_point_distance(point, solid.point(0)) == 1e-6, at_tolerance);
+
+      const SplitEdgeInfo info =
+          by_facet_edge
+              ? modifier.insert_point_on_edge(
+                    solid.polyhedron_facet_edge_from_vertices({0, 1}).value(), point)
+              : modifier.insert_point_on_edge(solid.edges().edge_from_vertices({0, 1}).value(),
+                                              point);
+
+      if (at_tolerance) {
+        EXPECT_EQ(info.vertex, 4);
+        EXPECT_EQ(info.first_tetrahedra.size() + info.second_tetrahedra.size(), 2);
+        expect_active_consistent(modifier);
+      } else {
+        EXPECT_EQ(info.vertex, 0);
+        EXPECT_TRUE(info.first_tetrahedra.empty());
+        EXPECT_EQ(solid.nb_vertices(), 4);
+      }
+    }
+  }
 }
 
 TEST(EpsilonInsertion, FacetEdgeWithoutEdgeStoreIsABadOptionalAccess) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "talvo/modifier_solid/one_ring.h"
+#include "talvo/modifier_solid/validity.h"
 #include "tetrahedra_after_test_support.h"
 
 namespace talvo::test {
@@ -21,6 +22,8 @@ constexpr BorderFlags NONE{false, false};
 constexpr BorderFlags BOTH{true, true};
 constexpr BorderFlags FIRST{true, false};
 constexpr BorderFlags SECOND{false, true};
+// The vertex an operation produces.
+constexpr index_t X = NO_ID;
 
 struct RingCase {
   std::string name;
@@ -49,6 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
         RingCase{"open_inside", {NONE, NONE}, true, {true, true}},
         RingCase{"open_one_more_change", {NONE, BOTH}, true, {false, true}},
         RingCase{"open_sides_swap", {FIRST, SECOND}, true, {false, true}},
+        // From a tetrahedron with only its facet opposite e1 on the border to one with its
+        // facet opposite e0 there: the border changes, whatever the second facet of the latter.
+        RingCase{"open_second_then_first", {SECOND, FIRST}, true, {false, true}},
         RingCase{"open_empty", {}, true, {true, true}}),
     [](const auto& info) { return info.param.name; });
 
@@ -133,6 +139,34 @@ TEST(EdgeLinkTest, BorderSidesMustAgree) {
   EXPECT_TRUE(internal::collapse_breaks_edge_link(mesh->solid, facet_edge(mesh->solid, 0, 1)));
 }
 
+//        c                   S1 = (e0, e1, a, b) and S2 = (e0, e1, a, d) around the border
+//       / \        e          edge e0-e1 (e0 = 0, e1 = 1 just above a = 2), T0 = (e0, a, b, c)
+//      b---a,e0,e1---d       glued to S1 through {e0, a, b} and U0 = (e1, a, d, e) glued to S2
+//                            through {e1, a, d}. Collapsed, the shell goes and T0 and U0 keep
+//                            only the edge a-X in common: the surface around X is two tetrahedron
+//                            surfaces glued along that edge, whose Euler counts (V 6, E 12 counted
+//                            per directed edge, F 8) look like a sphere's.
+std::unique_ptr<SolidWithBuilder> two_balls_on_an_edge() {
+  return make_solid({{0, 0.1, 1}, {0, -0.1, 1}, {0, 0, 0}, {1, 0, 0.5}, {1, 1, 0.5},
+                     {-1, 0, 0.5}, {-1, -1, 0.5}},
+                    {{0, 1, 2, 3}, {0, 1, 5, 2}, {0, 2, 4, 3}, {1, 2, 6, 5}});
+}
+
+// The collapse surface test pairs each directed edge with its reverse: counts per directed edge
+// alone accept the two surfaces glued along an edge, where four triples meet.
+TEST(CollapseSurfaceTest, TwoSurfacesGluedAlongAnEdgeAreNoSphere) {
+  const auto mesh = two_balls_on_an_edge();
+  const TetrahedralSolid<3>& solid = mesh->solid;
+  expect_consistent(solid);
+  const PolyhedronFacetEdge edge = facet_edge(solid, 0, 1);
+
+  EXPECT_FALSE(internal::collapse_keeps_closed_surface(solid, edge));
+  // Only that test refuses: the reshaped T0 and U0 are positive.
+  const Point<3> merged{{0, 0, 1}};
+  EXPECT_TRUE(collapse_edge_validity(solid, edge, merged).valid);
+  EXPECT_FALSE(is_collapse_edge_valid(solid, edge, merged));
+}
+
 struct SphereCase {
   std::string name;
   std::vector<VertexQuadruple> tetrahedra;
@@ -144,8 +178,6 @@ class SphereTest : public ::testing::TestWithParam<SphereCase> {};
 TEST_P(SphereTest, EulerCharacteristicOfTheBoundary) {
   EXPECT_EQ(internal::tetrahedra_bound_sphere(GetParam().tetrahedra), GetParam().sphere);
 }
-
-constexpr index_t X = NO_ID;
 
 INSTANTIATE_TEST_SUITE_P(
     Unions, SphereTest,

@@ -184,6 +184,9 @@ TEST(SwapEdgeValidityTest, RingsOfThreeAndMore) {
   EXPECT_TRUE(is_swap_edge_valid(five->solid, edge5, 2));
   const SwapEdgeValidity validity = swap_edge_validity(five->solid, edge5, 2);
   EXPECT_TRUE(validity.valid);
+  // Nothing rejected, so no origin either: the removed tetrahedra are listed only on a failure.
+  EXPECT_TRUE(validity.invalid_tetrahedra.empty());
+  EXPECT_TRUE(validity.origins.empty());
   EXPECT_TRUE(validity.topology_valid);
   EXPECT_FALSE(validity.creates_existing_edge);
   EXPECT_FALSE(validity.violates_constraints);
@@ -260,7 +263,11 @@ TEST(SwapFacetValidityTest, BorderConvexAndConcave) {
   EXPECT_TRUE(border.invalid_tetrahedra.empty());
   EXPECT_TRUE(border.origins.empty());
   EXPECT_TRUE(is_swap_facet_valid(convex->solid, {0, 0}));
-  EXPECT_TRUE(swap_facet_validity(convex->solid, {0, 0}).valid);
+  const SwapFacetValidity inner = swap_facet_validity(convex->solid, {0, 0});
+  EXPECT_TRUE(inner.valid);
+  EXPECT_FALSE(inner.facet_on_border);
+  EXPECT_TRUE(inner.invalid_tetrahedra.empty());
+  EXPECT_TRUE(inner.origins.empty());
 
   // The apex 4 = (3, -0.5, -0.5) lies beyond the facet's edge 1-2 side: the segment 0-4 misses
   // the facet (1, 2, 3) and the swap would invert a tetrahedron.

@@ -34,7 +34,9 @@ class TALVOCOMMON_MODIFIER_POINT_SET_EXPORT PointSetModifier : public VerticesMo
   PointSetModifier(const PointSet<dimension>& point_set, PointSetBuilder<dimension>& builder);
   PointSetModifier(PointSetModifier&& other) noexcept;
   // Cleans the point set this modifier held (as the destructor does), then takes `other`'s
-  // state; `other` is left without one.
+  // state; `other` is left without one. When that clean removed points from the set `other`
+  // works on, `other`'s vertex records are dropped and the clean stamp advances, as after a
+  // clean of this modifier: indices taken before the assignment are invalid.
   PointSetModifier& operator=(PointSetModifier&& other) noexcept;
   PointSetModifier(const PointSetModifier&) = delete;
   PointSetModifier& operator=(const PointSetModifier&) = delete;

@@ -11,8 +11,8 @@
 // nothing to measure reaches `is_improvement` as 0.0. The "edge fold" of an edge is the fold over
 // the tetrahedra around it, walked from the edge's polyhedron.
 //
-// The old side is not always the exact set of tetrahedra the operation replaces; each predicate
-// below says what it folds.
+// The old side is the set of tetrahedra the operation replaces (deletes or reshapes), each once,
+// so that a sum compares like with like; each predicate below says in which order it folds them.
 //
 // REQUIRES everywhere: `simulator` was built on `solid`, and the elements exist in it.
 #pragma once
@@ -32,8 +32,9 @@ TALVOCOMMON_MODIFIER_SOLID_EXPORT bool does_split_edge_improve_metric(
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge, const Point<3>& point,
     const TetrahedralSolidImprovementSimulator3D& simulator);
 
-// Old: the facet's own tetrahedron alone, also when the facet has a neighbour. New: the 3 or 6
-// pieces of tetrahedra_after_split_facet.
+// Old: combine_metrics(metric of the facet's tetrahedron, metric of the one across) for an inner
+// facet, the facet's tetrahedron alone on the border. New: the 3 or 6 pieces of
+// tetrahedra_after_split_facet.
 TALVOCOMMON_MODIFIER_SOLID_EXPORT bool does_split_facet_improve_metric(
     const TetrahedralSolid<3>& solid, const PolyhedronFacet& facet, const Point<3>& point,
     const TetrahedralSolidImprovementSimulator3D& simulator);
@@ -43,15 +44,18 @@ TALVOCOMMON_MODIFIER_SOLID_EXPORT bool does_move_point_improve_metric(
     const TetrahedralSolid<3>& solid, index_t vertex, const Point<3>& point,
     const TetrahedralSolidImprovementSimulator3D& simulator);
 
-// Collapse onto the edge vertex at position `kept` (0 or 1). Old: the tetrahedra around the kept
-// vertex. New: tetrahedra_after_collapse_edge(solid, edge, kept).
+// Collapse onto the edge vertex at position `kept` (0 or 1). Old: the tetrahedra around the
+// removed vertex, in walk order: the shell, which disappears, and the origins of the prediction,
+// which are reshaped (the kept vertex's other tetrahedra keep their shape). New:
+// tetrahedra_after_collapse_edge(solid, edge, kept).
 // REQUIRES: kept is 0 or 1.
 TALVOCOMMON_MODIFIER_SOLID_EXPORT bool does_collapse_edge_improve_metric(
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge, unsigned char kept,
     const TetrahedralSolidImprovementSimulator3D& simulator);
 
-// Collapse onto `point`. Old: the origins of the predicted entries, in entry order (the shell,
-// which disappears, is not measured). New: the entries of tetrahedra_after_collapse_edge.
+// Collapse onto `point`. Old: the tetrahedra around e0 in walk order (the shell, which
+// disappears, and the reshaped ones), then those around e1 off the shell. New: the entries of
+// tetrahedra_after_collapse_edge.
 TALVOCOMMON_MODIFIER_SOLID_EXPORT bool does_collapse_edge_improve_metric(
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge, const Point<3>& point,
     const TetrahedralSolidImprovementSimulator3D& simulator);
@@ -69,10 +73,9 @@ TALVOCOMMON_MODIFIER_SOLID_EXPORT bool does_swap_facet_improve_metric(
     const TetrahedralSolid<3>& solid, const PolyhedronFacet& facet,
     const TetrahedralSolidImprovementSimulator3D& simulator);
 
-// Old: the edge fold of `edge`, continued over the tetrahedra around `apex` other than the edge's
-// own polyhedron (tetrahedra around both are measured twice, which an idempotent fold such as a
-// minimum ignores). New: the new then the modified tetrahedra of
-// tetrahedra_after_split_collapse_edge(solid, edge, apex, point).
+// Old: the edge fold of `edge`, continued over the tetrahedra around `apex` that are not around
+// the edge (the origins of the modified tetrahedra), so that each is measured once. New: the new
+// then the modified tetrahedra of tetrahedra_after_split_collapse_edge(solid, edge, apex, point).
 TALVOCOMMON_MODIFIER_SOLID_EXPORT bool does_split_collapse_edge_improve_metric(
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge, index_t apex,
     const Point<3>& point, const TetrahedralSolidImprovementSimulator3D& simulator);
@@ -90,8 +93,8 @@ TALVOCOMMON_MODIFIER_SOLID_EXPORT bool does_split_collapse_facet_improve_metric(
     const TetrahedralSolid<3>& solid, const PolyhedronFacet& facet, const Point<3>& point,
     const TetrahedralSolidImprovementSimulator3D& simulator);
 
-// Old: combine_metrics(edge fold of edge0, edge fold of edge1). New: the pieces of
-// tetrahedra_after_split_split_collapse.
+// Old: the tetrahedra around edge0 (walk order), then those around edge1 not around edge0, each
+// once. New: the pieces of tetrahedra_after_split_split_collapse.
 // REQUIRES: the two edges share a tetrahedron.
 TALVOCOMMON_MODIFIER_SOLID_EXPORT bool does_split_split_collapse_edge_improve_metric(
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge0,

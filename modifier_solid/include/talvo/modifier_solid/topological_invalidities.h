@@ -71,7 +71,9 @@ TALVOCOMMON_MODIFIER_SOLID_EXPORT bool collapse_breaks_edge_link(const Tetrahedr
                                                                  const PolyhedronFacetEdge& edge);
 
 // True when the facets bounding the star of the collapsed vertex (the link facets and the
-// border facets through it) form a closed surface of genus zero.
+// border facets through it) form a closed surface of genus zero. Besides the Euler counts, each
+// directed edge must meet its reverse exactly once: the counts alone accept two surfaces glued
+// along one edge, which the collapse would leave as a pinched edge.
 TALVOCOMMON_MODIFIER_SOLID_EXPORT bool collapse_keeps_closed_surface(
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge);
 
