@@ -25,6 +25,8 @@
 #include "talvo/cutter_solid/determine_cuts.h"
 #include "talvo/cutter_solid/solid_path_finder.h"
 #include "talvo/geometry/distances.h"
+#include "talvo/geometry/predicates.h"
+#include "talvo/modifier_solid/validity.h"
 #include "talvo/mesh/consistency_check.h"
 #include "talvo/mesh/mesh_io.h"
 #include "talvo/mesh/tetrahedral_solid.h"
@@ -96,24 +98,38 @@ class Tally {
 
 // What went wrong with a cut that threw CutPathException, and whether the walk's crossings came
 // out of segment order (their cut points then lie where the splits cannot go).
-std::string failure_kind(const TetrahedralSolid<3>& solid, const CutPathException& error,
+std::string failure_kind(const TetrahedralSolid<3>& solid, const TetrahedralSolidModifier& modifier,
+                         const CutPathException& error,
                          const std::vector<GeometricSolidPath>& cuts, bool out_of_order) {
   std::string kind;
   if (!error.facet_split_failures.empty()) {
-    // A refused split at a point the rounding put on or beyond a facet edge.
-    bool near_edge = false;
+    // How far the refused point lies from the edges of its facet (the rounding of the cut point
+    // may put a crossing that grazes an edge on it or beyond), and whether the split would have
+    // made flat or inverted tetrahedra. The facet may be gone by now (a later edge split of the
+    // same cut replaced it): its triangle is read from the crossing, as it was.
+    double nearest_edge = 1;
+    std::string made;
     for (const CutFacetFailure& failure : error.facet_split_failures) {
-      if (failure.path >= cuts.size() || !cuts[failure.path].path.is_facet()) {
-        continue;
+      if (failure.path < cuts.size() && cuts[failure.path].path.is_facet()) {
+        const Triangle<3> triangle = solid.triangle(cuts[failure.path].path.facet);
+        for (int e = 0; e < 3; ++e) {
+          const Segment<3> side{triangle.vertex(e), triangle.vertex((e + 1) % 3)};
+          nearest_edge = std::min(nearest_edge, point_segment_distance(failure.point, side));
+        }
       }
-      const Triangle<3> triangle = solid.triangle(cuts[failure.path].path.facet);
-      for (int e = 0; e < 3; ++e) {
-        const Segment<3> side{triangle.vertex(e), triangle.vertex((e + 1) % 3)};
-        near_edge = near_edge || point_segment_distance(failure.point, side) < 1e-9;
+      if (modifier.is_tetrahedron_active(failure.facet.polyhedron_id)) {
+        for (const Tetrahedron& tetrahedron :
+             split_facet_validity(solid, failure.facet, failure.point).invalid_tetrahedra) {
+          made = tetrahedron_volume_sign(tetrahedron) == SIDE::zero ? "flat" : "inverted";
+        }
       }
     }
-    absl::StrAppend(&kind, "facet split refused", near_edge ? " (point within 1e-9 of an edge)" : "",
-                    "; ");
+    const char* distance = nearest_edge < 1e-12 ? "< 1e-12"
+                           : nearest_edge < 1e-9 ? "< 1e-9"
+                           : nearest_edge < 1e-6 ? "< 1e-6"
+                                                 : ">= 1e-6";
+    absl::StrAppend(&kind, "facet split refused (point ", distance, " from a facet edge",
+                    made.empty() ? "" : ", would make " + made + " tetrahedra", "); ");
   }
   if (!error.edge_split_failures.empty()) {
     absl::StrAppend(&kind, "edge split refused; ");
@@ -203,7 +219,7 @@ void measure(const std::string& mesh_name, int pairs, int batch, unsigned seed) 
           failures.add(absl::StrCat("reported success, but ", broken), begin, end);
         }
       } catch (const CutPathException& error) {
-        failures.add(failure_kind(solid, error, cuts, out_of_order), begin, end);
+        failures.add(failure_kind(solid, modifier, error, cuts, out_of_order), begin, end);
       } catch (const TalvoCommonException& error) {
         failures.add(absl::StrCat("cut_along_path: ", error.what()), begin, end);
       }

@@ -1,6 +1,7 @@
 #include "talvo/cutter_solid/cut_along_path.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "mapping_composition.h"
 #include "talvo/cutter_solid/solid_path.h"
 #include "talvo/cutter_solid/solid_path_finder.h"
+#include "talvo/geometry/distances.h"
 #include "talvo/modifier_common/vertex_mappings.h"
 #include "talvo/modifier_solid/validity.h"
 
@@ -21,6 +23,12 @@ namespace talvo {
 namespace {
 
 using Sources = absl::InlinedVector<index_t, 1>;
+
+// How far a refused facet split point may be moved towards the facet's barycentre, tried in
+// this order: at most a tenth of the distance tolerance of a cut vertex to its segment.
+constexpr std::array<double, 3> NUDGES{1e-10, 1e-9, 1e-7};
+// Only points this close to the facet's triangle are moved.
+constexpr double NUDGE_ZONE = 1e-9;
 
 [[noreturn]] void throw_data_error(const std::string& message, std::any data = nullptr) {
   throw TalvoCommonCutterSolidException(std::move(data), ExceptionType::data, message);
@@ -176,8 +184,7 @@ class CutAlongPath3D {
         crossings_.push_back(crossing);
       }
     }
-    // A run of the end vertex merged into the begin vertex leaves one crossing; a run at the end
-    // keeps its first entry, which is a vertex as well.
+    // The ends stay vertices: a run that repeats a vertex keeps that vertex.
   }
 
   // The facet now holding the triangle of `facet`: itself while its tetrahedron is active, else
@@ -189,6 +196,34 @@ class CutAlongPath3D {
     }
     const PolyhedronFacetVertices vertices = solid_.polyhedron_facet_vertices(facet);
     return solid_.polyhedron_facet_from_vertices(vertices);
+  }
+
+  // Where the facet can be split: at `point`, or at `point` moved by one of NUDGES when it lies
+  // within NUDGE_ZONE of the facet's triangle. A segment that grazes a
+  // facet edge, or a facet next to a nearly flat tetrahedron, can put the rounded cut point on
+  // the wrong side of an edge or a plane: the split would leave a flat or inverted tetrahedron.
+  // Moving the point towards the facet's barycentre by a few orders of the rounding keeps it well
+  // within the distance tolerance of the segment and puts it back strictly inside.
+  std::optional<Point<3>> valid_facet_split_point(const PolyhedronFacet& facet,
+                                                  const Point<3>& point) const {
+    if (is_split_facet_valid(solid_, facet, point)) {
+      return point;
+    }
+    if (!(point_triangle_distance(point, solid_.triangle(facet)) < NUDGE_ZONE)) {
+      return std::nullopt;  // not a matter of rounding: the point is off the facet
+    }
+    const Vector<3> to_barycenter{point, solid_.polyhedron_facet_barycenter(facet)};
+    const double distance = to_barycenter.length();
+    if (!(distance > 0)) {
+      return std::nullopt;
+    }
+    for (const double nudge : NUDGES) {
+      const Point<3> moved = point + to_barycenter * (std::min(nudge, distance / 2) / distance);
+      if (is_split_facet_valid(solid_, facet, moved)) {
+        return moved;
+      }
+    }
+    return std::nullopt;
   }
 
   std::optional<PolyhedronFacetEdge> current_edge(const PolyhedronFacetEdge& edge) const {
@@ -208,12 +243,14 @@ class CutAlongPath3D {
         continue;
       }
       const std::optional<PolyhedronFacet> facet = current_facet(crossing.path.facet);
-      if (!facet || !is_split_facet_valid(solid_, *facet, crossing.point)) {
+      const std::optional<Point<3>> point =
+          facet ? valid_facet_split_point(*facet, crossing.point) : std::nullopt;
+      if (!point) {
         exception_.facet_split_failures.push_back(
             {i, crossing.point, facet.value_or(crossing.path.facet)});
         continue;
       }
-      const SplitFacetInfo split = modifier_.split_facet(*facet, crossing.point);
+      const SplitFacetInfo split = modifier_.split_facet(*facet, *point);
       info.vertices[i] = {split.vertex, {NO_ID}};
       info.tetrahedra.insert(info.tetrahedra.end(), split.tetrahedra.begin(),
                              split.tetrahedra.end());

@@ -68,7 +68,8 @@ void compose_source_lists(absl::Span<Entry> entries, ElementOf element_of, Sourc
   // The composed sources of each slot, as a range of `pool`, computed once.
   enum class State : std::uint8_t { unvisited, in_progress, done };
   const std::size_t nb_slots = first_entry_of_slot.size();
-  std::vector<State> state(nb_slots, State::unvisited);
+  std::vector<State> state;
+  state.resize(nb_slots);  // value-initialised: unvisited
   std::vector<std::pair<std::size_t, std::size_t>> resolved(nb_slots);
   std::vector<index_t> pool;
   // Sources gathered so far; every frame of the stack owns the tail from its start.

@@ -35,6 +35,7 @@
 #include "talvo/modifier_solid/tetrahedral_solid_constraint_modifier.h"
 #include "talvo/modifier_solid/tetrahedral_solid_epsilon_modifier.h"
 #include "talvo/modifier_solid/tetrahedral_solid_modifier.h"
+#include "talvo/modifier_solid/validity.h"
 
 namespace talvo {
 namespace {
@@ -695,6 +696,24 @@ TEST(CutAlongPath, RefusedFacetSplitEndsWithTheFailure) {
     EXPECT_EQ(error.info.path_edges.size(), 1u);
   }
   test::expect_consistent(solid, [&](index_t t) { return modifier.is_tetrahedron_active(t); });
+}
+
+// A facet crossing whose rounded point lies just beyond one of the facet's edges (the segment
+// grazes the edge) is split a little inside instead, well within the tolerance of the segment.
+TEST(CutAlongPath, FacetSplitJustBeyondAnEdgeIsMovedInside) {
+  const auto mesh = octahedron();
+  CountingModifier modifier{mesh->solid, mesh->builder};
+  const TetrahedralSolid<3>& solid = mesh->solid;
+  const StateBefore before{solid, modifier};
+  const Point<3> beyond{{0, -1e-13, 0}};  // past the edge 0-1 of the facet {0, 1, 3}
+  const std::vector<GeometricSolidPath> paths{vertex_crossing(solid, 2),
+                                              facet_crossing(solid, {0, 1, 3}, beyond),
+                                              vertex_crossing(solid, 4)};
+  ASSERT_FALSE(is_split_facet_valid(solid, paths[1].path.facet, beyond));
+  const CutAlongPathInfo info = cut_along_path(solid, modifier, paths);
+  ASSERT_EQ(info.vertices.size(), 3u);
+  EXPECT_LE(Vector<3>(solid.point(info.vertices[1].new_element), beyond).length(), 1e-7);
+  expect_conformal_cut(solid, modifier, before, solid.point(2), solid.point(4), info);
 }
 
 // A facet crossing 1e-9 away from the edge crossing that follows: the two new vertices coincide
