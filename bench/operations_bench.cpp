@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "counted_allocations.h"
 #include "operations_bench_locations.h"
 #include "operations_bench_memory.h"
 #include "operations_bench_meshes.h"
@@ -43,31 +44,6 @@
 #ifdef TALVO_HAVE_CGAL
 #include "operations_bench_cgal.h"
 #endif
-
-namespace {
-
-void* counted_allocation(std::size_t size) {
-  talvo::bench::count_heap_allocation();
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_allocation(size); }
-void* operator new[](std::size_t size) { return counted_allocation(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  talvo::bench::count_heap_allocation();
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  talvo::bench::count_heap_allocation();
-  return std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace talvo::bench {
 

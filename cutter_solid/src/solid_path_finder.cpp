@@ -4,6 +4,7 @@
 
 #include <absl/strings/str_cat.h>
 
+#include "talvo/basic/tetrahedron_conventions.h"
 #include "talvo/cutter_solid/cutter_solid_exception.h"
 #include "talvo/geometry/predicates.h"
 
@@ -58,7 +59,7 @@ std::optional<std::vector<SolidPath>> SolidPathFinder::find_path() const {
         std::any{solid_.point(begin_)}, ExceptionType::data,
         "[SolidPathFinder::between_two_points] No tetrahedron around begin vertex");
   }
-  std::optional<SolidPath> first = find_first_path();
+  std::optional<SolidPath> first = first_crossing_around(around);
   if (!first) {
     return std::nullopt;
   }
@@ -72,7 +73,12 @@ std::optional<std::vector<SolidPath>> SolidPathFinder::find_path() const {
 std::optional<SolidPath> SolidPathFinder::find_first_path() const { return find_next_path(begin_); }
 
 std::optional<SolidPath> SolidPathFinder::find_next_path(index_t vertex) const {
-  for (const PolyhedronVertex& polyhedron_vertex : solid_.polyhedra_around_vertex(vertex)) {
+  return first_crossing_around(solid_.polyhedra_around_vertex(vertex));
+}
+
+std::optional<SolidPath> SolidPathFinder::first_crossing_around(
+    const PolyhedraAroundVertex& around) const {
+  for (const PolyhedronVertex& polyhedron_vertex : around) {
     std::optional<SolidPath> crossing =
         find_path_intersection_with_facet(opposite_facet(polyhedron_vertex));
     if (crossing) {
@@ -83,14 +89,19 @@ std::optional<SolidPath> SolidPathFinder::find_next_path(index_t vertex) const {
 }
 
 std::optional<SolidPath> SolidPathFinder::find_next_facet(const PolyhedronFacet& facet) const {
+  // The tetrahedron's vertices are read once for its three other facets.
+  const PolyhedronVertices vertices = solid_.polyhedron_vertices(facet.polyhedron_id);
   for (local_index_t f = 0; f < 4; ++f) {
     if (f == facet.facet_id) {
       continue;
     }
-    std::optional<SolidPath> crossing =
-        find_path_intersection_with_facet({facet.polyhedron_id, f});
-    if (crossing) {
-      return crossing;
+    const std::array<local_index_t, 3>& corners = TETRAHEDRON_FACET_VERTICES[f];
+    const Triangle<3> triangle{solid_.point(vertices[corners[0]]),
+                               solid_.point(vertices[corners[1]]),
+                               solid_.point(vertices[corners[2]])};
+    const POSITION position = segment_triangle_intersection_detection(segment_, triangle).second;
+    if (is_crossing(position)) {
+      return SolidPath{solid_, {facet.polyhedron_id, f}, position};
     }
   }
   return std::nullopt;
@@ -117,6 +128,10 @@ bool SolidPathFinder::find_next_paths(std::vector<SolidPath>& paths) const {
   // before this; on inverted or flat tetrahedra the exact tests may send it back and forth.
   const std::size_t max_steps =
       static_cast<std::size_t>(solid_.nb_polyhedra()) + solid_.nb_vertices();
+  // One pair of copies for the whole walk, overwritten at each step: allocating them per step
+  // would cost two heap allocations per crossing.
+  PreviousPaths previous_paths{std::make_unique<SolidPath>(paths[paths.size() - 2]),
+                               std::make_unique<SolidPath>(paths.back())};
   for (std::size_t step = 0; step <= max_steps; ++step) {
     if (stop_propagation(paths.back())) {
       if (paths.back().vertex != end_) {
@@ -124,8 +139,8 @@ bool SolidPathFinder::find_next_paths(std::vector<SolidPath>& paths) const {
       }
       return true;
     }
-    PreviousPaths previous_paths{std::make_unique<SolidPath>(paths[paths.size() - 2]),
-                                 std::make_unique<SolidPath>(paths.back())};
+    *previous_paths.previous = paths[paths.size() - 2];
+    *previous_paths.current = paths.back();
     std::optional<SolidPath> next = next_intersection(previous_paths);
     if (!next) {
       return false;
@@ -194,9 +209,8 @@ bool SolidPathFinder::stop_propagation(const SolidPath& path) const {
 }
 
 Triangle<3> SolidPathFinder::facet_triangle(const PolyhedronFacet& facet) const {
-  return {solid_.point(solid_.polyhedron_facet_vertex({facet, 0})),
-          solid_.point(solid_.polyhedron_facet_vertex({facet, 1})),
-          solid_.point(solid_.polyhedron_facet_vertex({facet, 2}))};
+  // The facet's vertices in facet-local order, as polyhedron_facet_vertex reads them.
+  return solid_.triangle(facet);
 }
 
 PolyhedronFacet SolidPathFinder::opposite_facet(const PolyhedronVertex& vertex) const {

@@ -66,6 +66,7 @@ class TALVOCOMMON_CUTTER_SOLID_EXPORT SolidPathFinder {
   PolyhedronVertex adjacent_opposite_vertex(const PolyhedronFacet& facet) const;
 
  private:
+  std::optional<SolidPath> first_crossing_around(const PolyhedraAroundVertex& around) const;
   // A crossing through the facet opposite `vertex` in some tetrahedron around it, other than
   // `previous`: any position but outside and parallel.
   std::optional<SolidPath> next_from_vertex(index_t vertex, const SolidPath& previous) const;
