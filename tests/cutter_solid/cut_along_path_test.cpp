@@ -212,7 +212,7 @@ enum class ModifierKind { plain, epsilon, constraint };
 
 class CutRunner {
  public:
-  CutRunner(Mesh& mesh, ModifierKind kind) : mesh_(mesh), kind_(kind) {
+  CutRunner(Mesh& mesh, ModifierKind kind) : mesh_(mesh) {
     if (kind == ModifierKind::epsilon) {
       modifier_ = std::make_unique<TetrahedralSolidEpsilonModifier>(mesh.solid, mesh.builder);
     } else {
@@ -265,7 +265,6 @@ class CutRunner {
 
  private:
   Mesh& mesh_;
-  ModifierKind kind_;
   std::unique_ptr<TetrahedralSolidModifier> modifier_;
   std::unique_ptr<TetrahedralSolidConstraintModifier> constraint_;
 };
