@@ -1,7 +1,8 @@
 // Demo: loads a real TetGen mesh into a tetrahedral solid and reports what the libraries
 // compute on it. Every figure printed is computed here, on this run.
 //
-// Usage: talvo_demo [mesh name in tests/data, default cube_1e4.1]
+// Usage: talvo_demo [mesh name in tests/data, default cube_1e4.1] [--cut-edges-vtk FILE]
+//   --cut-edges-vtk FILE: the cut pass also writes the edges it cut along to FILE (legacy VTK).
 #include <array>
 #include <chrono>
 #include <exception>
@@ -18,6 +19,7 @@
 #include "talvo/modifier_point_set/modifier_point_set_library.h"
 #include "demo_support.h"
 #include "constrained_pass.h"
+#include "cut_pass.h"
 #include "improvement_pass.h"
 #include "insertion_pass.h"
 #include "split_pass.h"
@@ -46,7 +48,7 @@ OrientationCounts count_orientations(const TetrahedralMeshArrays& arrays) {
   return counts;
 }
 
-int run(const std::string& mesh_name) {
+int run(const std::string& mesh_name, const std::string& cut_edges_vtk) {
   TalvoCommonCutterSolidLibrary::initialize();
   TalvoCommonModifierPointSetLibrary::initialize();
 
@@ -101,14 +103,30 @@ int run(const std::string& mesh_name) {
   consistent = demo::run_improvement_pass(arrays) && consistent;
   std::cout << "\n";
   consistent = demo::run_constrained_pass(TALVO_DEMO_DATA_DIR) && consistent;
+  std::cout << "\n";
+  consistent = demo::run_cut_pass(arrays, 5, cut_edges_vtk) && consistent;
   return consistent ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string mesh_name = "cube_1e4.1";
+  std::string cut_edges_vtk;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--cut-edges-vtk") {
+      if (i + 1 == argc) {
+        std::cerr << "--cut-edges-vtk needs a file name\n";
+        return 1;
+      }
+      cut_edges_vtk = argv[++i];
+    } else {
+      mesh_name = argument;
+    }
+  }
   try {
-    return run(argc > 1 ? argv[1] : "cube_1e4.1");
+    return run(mesh_name, cut_edges_vtk);
   } catch (const std::exception& error) {
     std::cerr << "demo failed: " << error.what() << "\n";
     return 1;
