@@ -1,7 +1,7 @@
 // Demo: loads a real TetGen mesh into a tetrahedral solid and reports what the libraries
 // compute on it. Every figure printed is computed here, on this run.
 //
-// Usage: talvo_demo [mesh name in tests/data, default cube_1e4.1]
+// Usage: talvo_demo [mesh name in tests/data, default cube_1e4.1] [--patch-vtk FILE]
 #include <array>
 #include <chrono>
 #include <exception>
@@ -20,6 +20,7 @@
 #include "constrained_pass.h"
 #include "improvement_pass.h"
 #include "insertion_pass.h"
+#include "patch_cut_pass.h"
 #include "split_pass.h"
 
 namespace {
@@ -46,7 +47,7 @@ OrientationCounts count_orientations(const TetrahedralMeshArrays& arrays) {
   return counts;
 }
 
-int run(const std::string& mesh_name) {
+int run(const std::string& mesh_name, const std::string& patch_vtk) {
   TalvoCommonCutterSolidLibrary::initialize();
   TalvoCommonModifierPointSetLibrary::initialize();
 
@@ -101,6 +102,8 @@ int run(const std::string& mesh_name) {
   consistent = demo::run_improvement_pass(arrays) && consistent;
   std::cout << "\n";
   consistent = demo::run_constrained_pass(TALVO_DEMO_DATA_DIR) && consistent;
+  std::cout << "\n";
+  consistent = demo::run_patch_cut_pass(arrays, patch_vtk) && consistent;
   return consistent ? 0 : 1;
 }
 
@@ -108,7 +111,16 @@ int run(const std::string& mesh_name) {
 
 int main(int argc, char** argv) {
   try {
-    return run(argc > 1 ? argv[1] : "cube_1e4.1");
+    std::string mesh_name = "cube_1e4.1";
+    std::string patch_vtk;
+    for (int i = 1; i < argc; ++i) {
+      if (std::string(argv[i]) == "--patch-vtk" && i + 1 < argc) {
+        patch_vtk = argv[++i];
+      } else {
+        mesh_name = argv[i];
+      }
+    }
+    return run(mesh_name, patch_vtk);
   } catch (const std::exception& error) {
     std::cerr << "demo failed: " << error.what() << "\n";
     return 1;

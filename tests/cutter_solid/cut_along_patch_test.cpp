@@ -413,5 +413,113 @@ TEST(CutAlongPatch, DiskAndAnnulusOnTheBorderFace) {
                          facets_area(solid, outer) - facets_area(solid, inner));
 }
 
+// ---- Triangles of mesh vertices: sides as paths, inside as a patch ----
+
+// The vertex nearest to `target`.
+index_t nearest_vertex(const TetrahedralSolid<3>& solid, const Point<3>& target) {
+  index_t nearest = 0;
+  for (index_t v = 1; v < solid.nb_vertices(); ++v) {
+    if (point_point_distance(solid.point(v), target) <
+        point_point_distance(solid.point(nearest), target)) {
+      nearest = v;
+    }
+  }
+  return nearest;
+}
+
+// The front the patch stage received: the side chains, followed to their current vertices.
+std::vector<index_t> side_chain(const TetrahedralSolidModifier& modifier,
+                                const CutAlongTriangleInfo& cut) {
+  std::vector<index_t> chain;
+  for (const CutAlongPathInfo& side : cut.sides) {
+    for (std::size_t i = 0; i + 1 < side.vertices.size(); ++i) {
+      const index_t vertex = modifier.updated_vertex(side.vertices[i].new_element).value();
+      if (chain.empty() || chain.back() != vertex) {
+        chain.push_back(vertex);
+      }
+    }
+  }
+  return chain;
+}
+
+// Cuts the triangle and checks every invariant; returns the number of patch facets.
+std::size_t expect_triangle_cut(CutFixture& fixture, const std::array<index_t, 3>& corners) {
+  const OwnerTriangle<3> macro{fixture.solid().point(corners[0]), fixture.solid().point(corners[1]),
+                               fixture.solid().point(corners[2])};
+  const CutAlongTriangleInfo cut =
+      cut_along_triangle(fixture.solid(), *fixture.modifier, corners[0], corners[1], corners[2]);
+  const std::size_t nb_facets = cut.patch.patch_facets.size();
+  expect_conformal_patch(fixture, cut.patch, macro, {side_chain(*fixture.modifier, cut)},
+                         triangle_area(macro));
+  return nb_facets;
+}
+
+class LargeTriangle : public testing::TestWithParam<std::string> {};
+
+TEST_P(LargeTriangle, AcrossTheCubeGivesHundredsOfPatchFacets) {
+  CutFixture fixture{GetParam()};
+  const std::array<index_t, 3> corners{nearest_vertex(fixture.solid(), Point<3>{{0.05, 0.05, 0.1}}),
+                                       nearest_vertex(fixture.solid(), Point<3>{{0.95, 0.2, 0.8}}),
+                                       nearest_vertex(fixture.solid(), Point<3>{{0.2, 0.95, 0.6}})};
+  EXPECT_GT(expect_triangle_cut(fixture, corners), 100u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cubes, LargeTriangle, testing::Values("cube_1e4", "cube_1e5"));
+
+TEST(CutAlongTriangle, OnTheBorderFaceTheBorderFacetsAreThePatch) {
+  CutFixture fixture{"cube_1e3"};
+  const std::array<index_t, 3> corners{nearest_vertex(fixture.solid(), Point<3>{{0, 0, 0}}),
+                                       nearest_vertex(fixture.solid(), Point<3>{{1, 0.2, 0}}),
+                                       nearest_vertex(fixture.solid(), Point<3>{{0.3, 1, 0}})};
+  const index_t nb_polyhedra = fixture.solid().nb_polyhedra();
+  EXPECT_GT(expect_triangle_cut(fixture, corners), 10u);
+  EXPECT_GT(nb_polyhedra, 0u);
+}
+
+TEST(CutAlongTriangle, DegenerateTriangleThrowsBeforeAnyChange) {
+  CutFixture fixture{"cube_1e3"};
+  const auto error = caught<TalvoCommonCutterSolidException>(
+      [&] { cut_along_triangle(fixture.solid(), *fixture.modifier, 3, 3, 7); });
+  ASSERT_TRUE(error);
+  EXPECT_STREQ(error->what(), "[cut_along_triangle] Given triangle is degenerate");
+  const auto missing = caught<TalvoCommonCutterSolidException>(
+      [&] { cut_along_triangle(fixture.solid(), *fixture.modifier, 3, 999999, 7); });
+  ASSERT_TRUE(missing);
+  EXPECT_STREQ(missing->what(), "[cut_along_triangle] Given vertex 999999 does not exist");
+}
+
+class RandomTriangles : public testing::TestWithParam<std::string> {};
+
+TEST_P(RandomTriangles, OfRandomVerticesEndConformal) {
+  constexpr unsigned seed = 1804;
+  SCOPED_TRACE(absl::StrCat("seed ", seed));
+  std::mt19937 random{seed};
+  int cut = 0;
+  for (int attempt = 0; attempt < 40 && cut < 12; ++attempt) {
+    CutFixture fixture{GetParam()};
+    std::uniform_int_distribution<index_t> vertex(0, fixture.solid().nb_vertices() - 1);
+    const std::array<index_t, 3> corners{vertex(random), vertex(random), vertex(random)};
+    const Triangle<3> triangle = fixture.triangle(corners[0], corners[1], corners[2]);
+    if (triangle_area(triangle) < 1e-3) {
+      continue;
+    }
+    SCOPED_TRACE(absl::StrCat("triangle ", corners[0], " ", corners[1], " ", corners[2]));
+    try {
+      expect_triangle_cut(fixture, corners);
+      ++cut;
+    } catch (const std::bad_optional_access&) {
+      // A side leaves the L-shape: no path, nothing changed.
+    } catch (const CutPathException&) {
+      // A side the path cut could not make conformal (along the notch's border): the patch
+      // stage is not reached.
+    } catch (const CutPatchException& error) {
+      ADD_FAILURE() << "patch cut stopped: " << error.reason;
+    }
+  }
+  EXPECT_GE(cut, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Meshes, RandomTriangles, testing::Values("cube_1e3", "lshape_1e3"));
+
 }  // namespace
 }  // namespace talvo

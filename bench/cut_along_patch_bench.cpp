@@ -1,0 +1,202 @@
+// Triangle cuts on cube_1e5: how often a seeded random triangle of mesh vertices ends conformal,
+// and what a patch cut costs.
+//
+// random_triangles/<n>: n triangles of three random vertices (std::mt19937, seed 18), each cut
+// with cut_along_triangle into a fresh copy of the mesh. A cut is conformal when it returns and
+// its patch keeps the invariants (patch area equals the triangle's within 1e-9 relative, every
+// patch vertex within 1e-6 of the plane, each side edge in one patch facet and every other patch
+// edge in two). Counters: conformal share, mean patch facets; the label lists every failure
+// kind met with its count. Triangles flatter than 1e-3 (twice the area over the longest side,
+// relative to it) are redrawn.
+//
+// patch_stage/<n>: the same triangles, timing only the patch stage (the three sides are cut first,
+// outside the timing): time per created patch facet ("us_per_patch_facet") next to the time the
+// stage spends in the modifier's split_edge ("split_us_per_patch_facet"), through a modifier
+// that overrides split_edge to time it.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <absl/strings/str_cat.h>
+
+#include "../demo/patch_invariants.h"
+#include "talvo/cutter_solid/cut_along_patch.h"
+#include "talvo/cutter_solid/cut_along_path.h"
+#include "talvo/geometry/measures.h"
+#include "talvo/mesh/mesh_io.h"
+#include "talvo/mesh/tetrahedral_solid.h"
+#include "talvo/mesh/tetrahedral_solid_builder.h"
+#include "talvo/modifier_solid/tetrahedral_solid_modifier.h"
+
+namespace {
+
+using namespace talvo;
+using Clock = std::chrono::steady_clock;
+
+const TetrahedralMeshArrays& cube_arrays() {
+  static const TetrahedralMeshArrays arrays = read_tetgen_arrays(
+      TALVO_TEST_DATA_DIR "/cube_1e5.1.node", TALVO_TEST_DATA_DIR "/cube_1e5.1.ele");
+  return arrays;
+}
+
+std::vector<std::array<index_t, 3>> random_triangles(std::size_t count) {
+  const TetrahedralMeshArrays& arrays = cube_arrays();
+  std::mt19937 random{18};
+  std::uniform_int_distribution<index_t> vertex(0, static_cast<index_t>(arrays.points.size()) - 1);
+  std::vector<std::array<index_t, 3>> triangles;
+  while (triangles.size() < count) {
+    const std::array<index_t, 3> corners{vertex(random), vertex(random), vertex(random)};
+    const Triangle<3> triangle{arrays.points[corners[0]], arrays.points[corners[1]],
+                               arrays.points[corners[2]]};
+    double longest = 0;
+    for (local_index_t i = 0; i < 3; ++i) {
+      longest = std::max(longest, Vector<3>{triangle.vertex(i), triangle.vertex((i + 1) % 3)}.length());
+    }
+    if (longest > 0 && 2 * triangle_area(triangle) / (longest * longest) > 1e-3) {
+      triangles.push_back(corners);
+    }
+  }
+  return triangles;
+}
+
+// A modifier that times its edge splits.
+class TimedModifier : public TetrahedralSolidModifier {
+ public:
+  using TetrahedralSolidModifier::TetrahedralSolidModifier;
+  using TetrahedralSolidModifier::split_edge;
+
+  SplitEdgeInfo split_edge(const PolyhedronFacetEdge& edge, const Point<3>& point) override {
+    const auto start = Clock::now();
+    SplitEdgeInfo info = TetrahedralSolidModifier::split_edge(edge, point);
+    split_time += Clock::now() - start;
+    return info;
+  }
+
+  Clock::duration split_time{};
+};
+
+struct MeshCopy {
+  MeshCopy() {
+    build_tetrahedral_solid(cube_arrays(), solid);
+    solid.enable_facets();
+    solid.enable_edges();
+  }
+  TetrahedralSolid<3> solid;
+  TetrahedralSolidBuilder<3> builder{solid};
+};
+
+std::string failure_kind(const std::exception& error) {
+  if (const auto* patch = dynamic_cast<const CutPatchException*>(&error)) {
+    return absl::StrCat("patch: ", patch->reason);
+  }
+  if (dynamic_cast<const CutPathException*>(&error) != nullptr) {
+    return "side: refused splits or missing edges";
+  }
+  return error.what();
+}
+
+void random_triangles_bench(benchmark::State& state) {
+  const auto triangles = random_triangles(static_cast<std::size_t>(state.range(0)));
+  std::size_t conformal = 0;
+  std::size_t patch_facets = 0;
+  std::map<std::string, int> failures;
+  for (auto _ : state) {
+    for (const auto& corners : triangles) {
+      state.PauseTiming();
+      MeshCopy mesh;
+      TetrahedralSolidModifier modifier{mesh.solid, mesh.builder};
+      const OwnerTriangle<3> triangle{mesh.solid.point(corners[0]), mesh.solid.point(corners[1]),
+                                      mesh.solid.point(corners[2])};
+      state.ResumeTiming();
+      try {
+        const CutAlongTriangleInfo cut =
+            cut_along_triangle(mesh.solid, modifier, corners[0], corners[1], corners[2]);
+        const demo::PatchInvariants invariants =
+            demo::measure_patch(mesh.solid, modifier, cut, triangle.plane().value());
+        if (invariants.hold(triangle_area(triangle))) {
+          ++conformal;
+          patch_facets += cut.patch.patch_facets.size();
+        } else {
+          ++failures["returned, invariants broken"];
+        }
+      } catch (const std::exception& error) {
+        ++failures[failure_kind(error)];
+      }
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  state.counters["conformal_share"] = static_cast<double>(conformal) / triangles.size();
+  state.counters["mean_patch_facets"] =
+      conformal == 0 ? 0.0 : static_cast<double>(patch_facets) / conformal;
+  std::string label = failures.empty() ? "no failure" : "";
+  for (const auto& [kind, count] : failures) {
+    absl::StrAppend(&label, label.empty() ? "" : "; ", count, "x ", kind);
+  }
+  state.SetLabel(label);
+}
+
+void patch_stage_bench(benchmark::State& state) {
+  const auto triangles = random_triangles(static_cast<std::size_t>(state.range(0)));
+  Clock::duration patch_time{};
+  Clock::duration split_time{};
+  std::size_t patch_facets = 0;
+  for (auto _ : state) {
+    for (const auto& corners : triangles) {
+      state.PauseTiming();
+      MeshCopy mesh;
+      TimedModifier modifier{mesh.solid, mesh.builder};
+      const OwnerTriangle<3> triangle{mesh.solid.point(corners[0]), mesh.solid.point(corners[1]),
+                                      mesh.solid.point(corners[2])};
+      std::vector<index_t> front;
+      bool sides_cut = true;
+      try {
+        for (local_index_t side = 0; side < 3; ++side) {
+          const CutAlongPathInfo path = cut_along_path(
+              mesh.solid, modifier, *modifier.updated_vertex(corners[side]),
+              *modifier.updated_vertex(corners[(side + 1) % 3]));
+          for (std::size_t i = 0; i + 1 < path.vertices.size(); ++i) {
+            front.push_back(*modifier.updated_vertex(path.vertices[i].new_element));
+          }
+        }
+      } catch (const std::exception&) {
+        sides_cut = false;
+      }
+      modifier.split_time = {};
+      state.ResumeTiming();
+      if (sides_cut) {
+        const auto start = Clock::now();
+        try {
+          std::vector<FrontCycle> fronts;
+          fronts.emplace_back(front);
+          patch_facets +=
+              cut_along_patch(mesh.solid, modifier, std::move(fronts), triangle).patch_facets.size();
+          patch_time += Clock::now() - start;
+          split_time += modifier.split_time;
+        } catch (const std::exception&) {
+        }
+      }
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  const auto microseconds = [](Clock::duration duration) {
+    return std::chrono::duration<double, std::micro>(duration).count();
+  };
+  const double facets = patch_facets == 0 ? 1.0 : static_cast<double>(patch_facets);
+  state.counters["patch_facets"] = static_cast<double>(patch_facets);
+  state.counters["us_per_patch_facet"] = microseconds(patch_time) / facets;
+  state.counters["split_us_per_patch_facet"] = microseconds(split_time) / facets;
+}
+
+BENCHMARK(random_triangles_bench)->Name("random_triangles")->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(patch_stage_bench)->Name("patch_stage")->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
