@@ -7,10 +7,10 @@
 // patch vertex within 1e-6 of the plane, each side edge in one patch facet and every other patch
 // edge in two). Counters: conformal share, mean patch facets; the label lists every failure
 // kind met with its count. Triangles flatter than 1e-3 (twice the area over the longest side,
-// relative to it) are redrawn.
+// relative to it) are redrawn. The wall time includes building the 1,000 mesh copies.
 //
-// patch_stage/<n>: the same triangles, timing only the patch stage (the three sides are cut first,
-// outside the timing): time per created patch facet ("us_per_patch_facet") next to the time the
+// patch_stage/<n>: the first n of the same triangles, timing only the patch stage with a clock
+// of its own (the three sides are cut first, outside it): time per created patch facet ("us_per_patch_facet") next to the time the
 // stage spends in the modifier's split_edge ("split_us_per_patch_facet"), through a modifier
 // that overrides split_edge to time it.
 #include <benchmark/benchmark.h>
@@ -107,12 +107,10 @@ void random_triangles_bench(benchmark::State& state) {
   std::map<std::string, int> failures;
   for (auto _ : state) {
     for (const auto& corners : triangles) {
-      state.PauseTiming();
       MeshCopy mesh;
       TetrahedralSolidModifier modifier{mesh.solid, mesh.builder};
       const OwnerTriangle<3> triangle{mesh.solid.point(corners[0]), mesh.solid.point(corners[1]),
                                       mesh.solid.point(corners[2])};
-      state.ResumeTiming();
       try {
         const CutAlongTriangleInfo cut =
             cut_along_triangle(mesh.solid, modifier, corners[0], corners[1], corners[2]);
@@ -127,9 +125,7 @@ void random_triangles_bench(benchmark::State& state) {
       } catch (const std::exception& error) {
         ++failures[failure_kind(error)];
       }
-      state.PauseTiming();
     }
-    state.ResumeTiming();
   }
   state.counters["conformal_share"] = static_cast<double>(conformal) / triangles.size();
   state.counters["mean_patch_facets"] =
@@ -148,7 +144,6 @@ void patch_stage_bench(benchmark::State& state) {
   std::size_t patch_facets = 0;
   for (auto _ : state) {
     for (const auto& corners : triangles) {
-      state.PauseTiming();
       MeshCopy mesh;
       TimedModifier modifier{mesh.solid, mesh.builder};
       const OwnerTriangle<3> triangle{mesh.solid.point(corners[0]), mesh.solid.point(corners[1]),
@@ -168,7 +163,6 @@ void patch_stage_bench(benchmark::State& state) {
         sides_cut = false;
       }
       modifier.split_time = {};
-      state.ResumeTiming();
       if (sides_cut) {
         const auto start = Clock::now();
         try {
@@ -181,9 +175,7 @@ void patch_stage_bench(benchmark::State& state) {
         } catch (const std::exception&) {
         }
       }
-      state.PauseTiming();
     }
-    state.ResumeTiming();
   }
   const auto microseconds = [](Clock::duration duration) {
     return std::chrono::duration<double, std::micro>(duration).count();
