@@ -1,7 +1,10 @@
 // Demo: loads a real TetGen mesh into a tetrahedral solid and reports what the libraries
 // compute on it. Every figure printed is computed here, on this run.
 //
-// Usage: talvo_demo [mesh name in tests/data, default cube_1e4.1] [--patch-vtk FILE]
+// Usage: talvo_demo [mesh name in tests/data, default cube_1e4.1] [--cut-edges-vtk FILE]
+//   [--patch-vtk FILE]
+//   --cut-edges-vtk FILE: the cut pass also writes the edges it cut along to FILE (legacy VTK).
+//   --patch-vtk FILE: the patch cut pass also writes the patch facets to FILE (legacy VTK).
 #include <array>
 #include <chrono>
 #include <exception>
@@ -18,6 +21,7 @@
 #include "talvo/modifier_point_set/modifier_point_set_library.h"
 #include "demo_support.h"
 #include "constrained_pass.h"
+#include "cut_pass.h"
 #include "improvement_pass.h"
 #include "insertion_pass.h"
 #include "patch_cut_pass.h"
@@ -47,7 +51,8 @@ OrientationCounts count_orientations(const TetrahedralMeshArrays& arrays) {
   return counts;
 }
 
-int run(const std::string& mesh_name, const std::string& patch_vtk) {
+int run(const std::string& mesh_name, const std::string& cut_edges_vtk,
+        const std::string& patch_vtk) {
   TalvoCommonCutterSolidLibrary::initialize();
   TalvoCommonModifierPointSetLibrary::initialize();
 
@@ -103,6 +108,8 @@ int run(const std::string& mesh_name, const std::string& patch_vtk) {
   std::cout << "\n";
   consistent = demo::run_constrained_pass(TALVO_DEMO_DATA_DIR) && consistent;
   std::cout << "\n";
+  consistent = demo::run_cut_pass(arrays, 5, cut_edges_vtk) && consistent;
+  std::cout << "\n";
   consistent = demo::run_patch_cut_pass(arrays, patch_vtk) && consistent;
   return consistent ? 0 : 1;
 }
@@ -110,17 +117,23 @@ int run(const std::string& mesh_name, const std::string& patch_vtk) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    std::string mesh_name = "cube_1e4.1";
-    std::string patch_vtk;
-    for (int i = 1; i < argc; ++i) {
-      if (std::string(argv[i]) == "--patch-vtk" && i + 1 < argc) {
-        patch_vtk = argv[++i];
-      } else {
-        mesh_name = argv[i];
+  std::string mesh_name = "cube_1e4.1";
+  std::string cut_edges_vtk;
+  std::string patch_vtk;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--cut-edges-vtk" || argument == "--patch-vtk") {
+      if (i + 1 == argc) {
+        std::cerr << argument << " needs a file name\n";
+        return 1;
       }
+      (argument == "--patch-vtk" ? patch_vtk : cut_edges_vtk) = argv[++i];
+    } else {
+      mesh_name = argument;
     }
-    return run(mesh_name, patch_vtk);
+  }
+  try {
+    return run(mesh_name, cut_edges_vtk, patch_vtk);
   } catch (const std::exception& error) {
     std::cerr << "demo failed: " << error.what() << "\n";
     return 1;

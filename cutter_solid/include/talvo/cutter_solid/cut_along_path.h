@@ -75,14 +75,16 @@ struct CutAlongPathInfo {
 struct CutFacetFailure {
   index_t path{NO_ID};  // position in CutAlongPathInfo::vertices
   Point<3> point;
-  PolyhedronFacet facet;  // the facet that was tested (NO_ID when none was left to test)
+  // The facet that was tested; the crossing's own facet when no facet with its vertices is left.
+  PolyhedronFacet facet;
 };
 
 // An edge crossing whose split was refused.
 struct CutEdgeFailure {
   index_t path{NO_ID};  // position in CutAlongPathInfo::vertices
   Point<3> point;
-  PolyhedronFacetEdge edge;  // the edge that was tested (NO_ID when none was left to test)
+  // The edge that was tested; the crossing's own edge when no edge with its vertices is left.
+  PolyhedronFacetEdge edge;
 };
 
 // "Invalid cut to do in cut_along_path", type 1, no data.
