@@ -3,9 +3,9 @@
 //
 // random_triangles/<n>: n triangles of three random vertices (std::mt19937, seed 18), each cut
 // with cut_along_triangle into a fresh copy of the mesh. A cut is conformal when it returns and
-// its patch keeps the invariants (patch area equals the triangle's within 1e-9 relative, every
-// patch vertex within 1e-6 of the plane, each side edge in one patch facet and every other patch
-// edge in two). Counters: conformal share, mean patch facets; the label lists every failure
+// its patch keeps the invariants (patch area, projected onto the plane, equals the triangle's
+// within 1e-9 relative, every patch vertex within 1e-6 of the plane, each side edge in one patch
+// facet and every other patch edge in two, no edge left degenerate). Counters: conformal share, mean patch facets; the label lists every failure
 // kind met with its count. Triangles flatter than 1e-3 (twice the area over the longest side,
 // relative to it) are redrawn. The wall time includes building the 1,000 mesh copies.
 //
@@ -25,6 +25,7 @@
 #include <absl/strings/str_cat.h>
 
 #include "../demo/patch_invariants.h"
+#include "patch_cut_triangles.h"
 #include "talvo/cutter_solid/cut_along_patch.h"
 #include "talvo/cutter_solid/cut_along_path.h"
 #include "talvo/geometry/measures.h"
@@ -42,26 +43,6 @@ const TetrahedralMeshArrays& cube_arrays() {
   static const TetrahedralMeshArrays arrays = read_tetgen_arrays(
       TALVO_TEST_DATA_DIR "/cube_1e5.1.node", TALVO_TEST_DATA_DIR "/cube_1e5.1.ele");
   return arrays;
-}
-
-std::vector<std::array<index_t, 3>> random_triangles(std::size_t count) {
-  const TetrahedralMeshArrays& arrays = cube_arrays();
-  std::mt19937 random{18};
-  std::uniform_int_distribution<index_t> vertex(0, static_cast<index_t>(arrays.points.size()) - 1);
-  std::vector<std::array<index_t, 3>> triangles;
-  while (triangles.size() < count) {
-    const std::array<index_t, 3> corners{vertex(random), vertex(random), vertex(random)};
-    const Triangle<3> triangle{arrays.points[corners[0]], arrays.points[corners[1]],
-                               arrays.points[corners[2]]};
-    double longest = 0;
-    for (local_index_t i = 0; i < 3; ++i) {
-      longest = std::max(longest, Vector<3>{triangle.vertex(i), triangle.vertex((i + 1) % 3)}.length());
-    }
-    if (longest > 0 && 2 * triangle_area(triangle) / (longest * longest) > 1e-3) {
-      triangles.push_back(corners);
-    }
-  }
-  return triangles;
 }
 
 // A modifier that times its edge splits.
@@ -90,18 +71,8 @@ struct MeshCopy {
   TetrahedralSolidBuilder<3> builder{solid};
 };
 
-std::string failure_kind(const std::exception& error) {
-  if (const auto* patch = dynamic_cast<const CutPatchException*>(&error)) {
-    return absl::StrCat("patch: ", patch->reason);
-  }
-  if (dynamic_cast<const CutPathException*>(&error) != nullptr) {
-    return "side: refused splits or missing edges";
-  }
-  return error.what();
-}
-
 void random_triangles_bench(benchmark::State& state) {
-  const auto triangles = random_triangles(static_cast<std::size_t>(state.range(0)));
+  const auto triangles = bench::random_triangles(cube_arrays(), static_cast<std::size_t>(state.range(0)));
   std::size_t conformal = 0;
   std::size_t patch_facets = 0;
   std::map<std::string, int> failures;
@@ -120,10 +91,11 @@ void random_triangles_bench(benchmark::State& state) {
           ++conformal;
           patch_facets += cut.patch.patch_facets.size();
         } else {
-          ++failures["returned, invariants broken"];
+          ++failures[invariants.degenerate_edges > 0 ? "returned, degenerate edges left"
+                                                   : "returned, invariants broken"];
         }
       } catch (const std::exception& error) {
-        ++failures[failure_kind(error)];
+        ++failures[bench::failure_kind(error)];
       }
     }
   }
@@ -138,7 +110,7 @@ void random_triangles_bench(benchmark::State& state) {
 }
 
 void patch_stage_bench(benchmark::State& state) {
-  const auto triangles = random_triangles(static_cast<std::size_t>(state.range(0)));
+  const auto triangles = bench::random_triangles(cube_arrays(), static_cast<std::size_t>(state.range(0)));
   Clock::duration patch_time{};
   Clock::duration split_time{};
   std::size_t patch_facets = 0;

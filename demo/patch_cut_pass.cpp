@@ -107,7 +107,7 @@ bool run_patch_cut_pass(const TetrahedralMeshArrays& arrays, const std::string& 
             << "), farthest patch vertex from the plane " << invariants.farthest << "\n"
             << "  edges of the patch not in one facet (border) or two (inside): "
             << invariants.wrong_edges << "; edges left degenerate: "
-            << cut.patch.degenerate_edges.size() << "\n"
+            << invariants.degenerate_edges << "\n"
             << "  volume before " << volume_before << ", after " << volume_after << "\n";
   if (!vtk_path.empty()) {
     write_facets_vtk(solid, patch, vtk_path);

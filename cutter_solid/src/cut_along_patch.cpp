@@ -188,25 +188,33 @@ std::optional<index_t> FindAndCutAlongPatchImpl::choose_apex(const FrontCycle& f
   const index_t x_position = front.current();
   const index_t y_position = (x_position + 1) % front.size();
 
-  std::optional<index_t> best;
-  double best_area = -1;
-  for (const index_t u : apexes) {
-    if (!state_.patch_vertices.contains(u)) {
-      continue;
+  // Among the apexes in the front that `accepts`, the one whose facet has the largest area.
+  const auto largest_closing_apex = [&](auto&& accepts) -> std::optional<index_t> {
+    std::optional<index_t> best;
+    double best_area = -1;
+    for (const index_t u : apexes) {
+      if (!state_.patch_vertices.contains(u)) {
+        continue;
+      }
+      const std::optional<index_t> u_position = front.position_in_cycle(u);
+      if (!u_position || !is_free_facet(u) || !is_forward(u) || !accepts(u, *u_position)) {
+        continue;
+      }
+      const double area = triangle_area(Triangle<3>{state_.point(u), px, py});
+      if (area > best_area) {
+        best = u;
+        best_area = area;
+      }
     }
-    const std::optional<index_t> u_position = front.position_in_cycle(u);
-    if (!u_position || !is_free_facet(u) || !is_forward(u) ||
-        !chord_is_clear(y_position, *u_position) || !chord_is_clear(*u_position, x_position)) {
-      continue;
-    }
-    const double area = triangle_area(Triangle<3>{state_.point(u), px, py});
-    if (area > best_area) {
-      best = u;
-      best_area = area;
-    }
-  }
-  if (best) {
     return best;
+  };
+
+  if (const std::optional<index_t> closing =
+          largest_closing_apex([&](index_t, index_t u_position) {
+            return chord_is_clear(y_position, u_position) &&
+                   chord_is_clear(u_position, x_position);
+          })) {
+    return closing;
   }
   for (const index_t u : apexes) {
     if (!state_.patch_vertices.contains(u) && on_macro(u) && is_forward(u)) {
@@ -224,7 +232,34 @@ std::optional<index_t> FindAndCutAlongPatchImpl::choose_apex(const FrontCycle& f
       return u;
     }
   }
-  return std::nullopt;
+  // Last resort, for fronts whose vertices crowd within the tolerance of one another (a split
+  // point a hair from a side vertex, side vertices a few tolerances apart, split points packed
+  // around a vertex just beyond the tolerance off the plane): the chord test then finds a
+  // neighbour of the apex on the chord and refuses the only facet the mesh offers. That facet
+  // is sound when every front vertex near its new sides lies strictly on the patch side of
+  // them, an exact test: the loops the cut leaves then keep their turning sense there.
+  const auto passed_vertices_inside = [&](index_t from, index_t to, const Point<3>& start,
+                                          const Point<3>& end) {
+    const Segment<3> chord{start, end};
+    const index_t size = front.size();
+    for (index_t position = (from + 1) % size; position != to; position = (position + 1) % size) {
+      const Point<3>& passed = state_.point(front.vertex_at_position(position));
+      if (point_segment_distance(passed, chord) > GLOBAL_EPSILON) {
+        continue;
+      }
+      const SIDE side = triangle_area_sign(Triangle<3>{start, end, passed}, state_.axis);
+      if (side == SIDE::zero || side == state_.backward_side) {
+        return false;
+      }
+    }
+    return true;
+  };
+  return largest_closing_apex([&](index_t u, index_t u_position) {
+    // The loop from y to u closes with the side u -> y, the one from u to x with x -> u.
+    const Point<3>& pu = state_.point(u);
+    return on_macro(u) && passed_vertices_inside(y_position, u_position, pu, py) &&
+           passed_vertices_inside(u_position, x_position, px, pu);
+  });
 }
 
 void FindAndCutAlongPatchImpl::merge_touched_fronts(index_t x, index_t y, index_t w) {

@@ -8,6 +8,7 @@
 #include "cut_along_patch_internal.h"
 #include "patch_cut_loops.h"
 #include "patch_split_point.h"
+#include "talvo/geometry/distances.h"
 #include "talvo/geometry/intersections.h"
 #include "talvo/modifier_common/save_tetrahedra.h"
 #include "talvo/modifier_solid/validity.h"
@@ -77,6 +78,12 @@ void CutAlongPatch::process_prepare(std::deque<CrossingEdge> queue) {
   for (const FrontCycle& front : state_.fronts) {
     front_vertices.insert(front.vertices().begin(), front.vertices().end());
   }
+  // A vertex within the tolerance of the macro triangle already is a patch vertex (the process
+  // stage takes it as one): splitting its edges would only add vertices a hair away from it,
+  // joined to it by sliver facets tilted out of the plane.
+  const auto on_patch = [&](index_t vertex) {
+    return point_triangle_distance(state_.point(vertex), state_.macro) <= GLOBAL_EPSILON;
+  };
   CutAlongFacet cutter{state_};
   absl::flat_hash_set<VertexPair> settled;
   const auto try_split = [&](CrossingEdge& crossing) {
@@ -91,7 +98,7 @@ void CutAlongPatch::process_prepare(std::deque<CrossingEdge> queue) {
       crossing.edge = *current;
     }
     if (settled.contains(sorted_pair(a, b)) || front_vertices.contains(a) ||
-        front_vertices.contains(b)) {
+        front_vertices.contains(b) || on_patch(a) || on_patch(b)) {
       return Attempt::dropped;
     }
     switch (cutter.prepare(crossing.edge, crossing.refused_point)) {

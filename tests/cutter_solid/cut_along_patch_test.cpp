@@ -81,13 +81,17 @@ void expect_conformal_patch(CutFixture& fixture, const CutAlongPatchInfo& info,
   EXPECT_NEAR(test::total_volume(solid, alive), fixture.volume, 1e-9 * fixture.volume);
 
   const Plane plane = macro.plane().value();
+  // Areas projected onto the plane: the patch vertices may lie up to 1e-6 off it, which tilts
+  // the facets through them by more than round-off; projected, the facets tile the patch exactly
+  // and an overlap or a fold counts twice.
   double patch_area = 0;
   std::map<Pair, int> facets_on_edge;
   for (const MultiMapping<index_t>& patch : info.patch_facets) {
     ASSERT_TRUE(modifier.is_facet_active(patch.new_element));
     const PolyhedronFacetVertices vertices = solid.facets().facet_vertices(patch.new_element);
-    patch_area += triangle_area(Triangle<3>{solid.point(vertices[0]), solid.point(vertices[1]),
-                                            solid.point(vertices[2])});
+    const Vector<3> side0{solid.point(vertices[0]), solid.point(vertices[1])};
+    const Vector<3> side1{solid.point(vertices[0]), solid.point(vertices[2])};
+    patch_area += std::fabs(side0.cross(side1).dot(plane.normal())) / 2;
     for (local_index_t i = 0; i < 3; ++i) {
       EXPECT_LE(point_plane_distance(solid.point(vertices[i]), plane), 1e-6);
       ++facets_on_edge[sorted(vertices[i], vertices[(i + 1) % 3])];
@@ -413,6 +417,39 @@ TEST(CutAlongPatch, DiskAndAnnulusOnTheBorderFace) {
                          facets_area(solid, outer) - facets_area(solid, inner));
 }
 
+// A vertex 5e-7 above the plane z = 0, inside the front (0, 1, 2), is a patch vertex: its edge
+// down to 5, which meets the plane 2e-6 from it, is not split (that split would only add a
+// vertex a hair away, joined to it by facets tilted out of the plane).
+//
+//   2              4 = (0.3, 0.3, 1) above 3, 5 = (2.3, 2.3, -0.5) below and aside;
+//   | \            every tetrahedron is a triangle of the fan (0, 1, 3), (1, 2, 3), (2, 0, 3)
+//   |  3           coned to 4 or to 5
+//   0 --- 1
+TEST(CutAlongPatch, VertexWithinTheToleranceIsAPatchVertexAndItsEdgesStayWhole) {
+  auto mesh = test::make_solid(
+      {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.3, 0.3, 5e-7}, {0.3, 0.3, 1}, {2.3, 2.3, -0.5}},
+      {{0, 1, 3, 4}, {1, 2, 3, 4}, {2, 0, 3, 4}, {1, 0, 3, 5}, {2, 1, 3, 5}, {0, 2, 3, 5}});
+  TetrahedralSolid<3>& solid = mesh->solid;
+  solid.enable_facets();
+  solid.enable_edges();
+  TetrahedralSolidModifier modifier{solid, mesh->builder};
+  const OwnerTriangle<3> macro{solid.point(0), solid.point(1), solid.point(2)};
+  const CutAlongPatchInfo info = cut_along_patch(solid, modifier, to_fronts({{0, 1, 2}}), macro);
+  EXPECT_TRUE(info.tetrahedra.empty());
+  EXPECT_TRUE(info.edges.empty());
+  std::vector<std::array<index_t, 3>> facets;
+  for (const MultiMapping<index_t>& facet : info.patch_facets) {
+    const PolyhedronFacetVertices v = solid.facets().facet_vertices(facet.new_element);
+    std::array<index_t, 3> sorted_vertices{v[0], v[1], v[2]};
+    std::sort(sorted_vertices.begin(), sorted_vertices.end());
+    facets.push_back(sorted_vertices);
+  }
+  EXPECT_THAT(facets, testing::UnorderedElementsAre(std::array<index_t, 3>{0, 1, 3},
+                                                    std::array<index_t, 3>{1, 2, 3},
+                                                    std::array<index_t, 3>{0, 2, 3}));
+  test::expect_active_consistent(modifier);
+}
+
 // ---- Triangles of mesh vertices: sides as paths, inside as a patch ----
 
 // The vertex nearest to `target`.
@@ -487,6 +524,20 @@ TEST(CutAlongTriangle, DegenerateTriangleThrowsBeforeAnyChange) {
   ASSERT_TRUE(missing);
   EXPECT_STREQ(missing->what(), "[cut_along_triangle] Given vertex 999999 does not exist");
 }
+
+// Triangles of cube_1e4 whose fronts crowd within the tolerance (side vertices a few 1e-6
+// apart, a split point within 1e-6 of a side vertex's chord): the chord test of the closing
+// apex refuses the only facet the mesh offers, which the last resort then takes.
+class CrowdedFront : public testing::TestWithParam<std::array<index_t, 3>> {};
+
+TEST_P(CrowdedFront, StillCloses) {
+  CutFixture fixture{"cube_1e4"};
+  expect_triangle_cut(fixture, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cube1e4, CrowdedFront,
+                         testing::Values(std::array<index_t, 3>{318, 1371, 1711},
+                                         std::array<index_t, 3>{1931, 1080, 1310}));
 
 class RandomTriangles : public testing::TestWithParam<std::string> {};
 

@@ -6,9 +6,13 @@
 // 1. Find: from the front vertices, walk the tetrahedra that touch the macro triangle and queue
 //    the mesh edges crossing it (no change to the mesh).
 // 2. Prepare: split each crossing edge where it meets the macro triangle, so the patch passes
-//    only through mesh vertices.
+//    only through mesh vertices. An edge with an end within 1e-6 of the macro triangle is left
+//    whole: that end already is a patch vertex.
 // 3. Process: advance the fronts inwards one mesh facet at a time until every front has closed;
-//    the facets passed over form the patch. Then collapse the patch edges shorter than 1e-6.
+//    the facets passed over form the patch. When the front vertices crowd within 1e-6 of one
+//    another and no apex passes the usual tests, a front vertex closing the facet is still taken
+//    if the front vertices near the new facet sides lie strictly on the patch side of them.
+//    Then collapse the patch edges shorter than 1e-6.
 // All changes go through the caller's modifier (its virtual split_edge and collapse_edge).
 //
 // Fronts. The first front is the outer border of the patch and may run either way around; the
