@@ -26,15 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t node_size =
       separator ? static_cast<std::size_t>(static_cast<const char*>(separator) - text) : size;
   std::string node{text, node_size};
-  std::string ele = node_size < size ? std::string{text + node_size + 1, size - node_size - 1}
-                                     : std::string{};
+  std::string ele =
+      node_size < size ? std::string{text + node_size + 1, size - node_size - 1} : std::string{};
   talvo::TetrahedralMeshArrays arrays;
   try {
     arrays = talvo::parse_tetgen_arrays(std::move(node), std::move(ele), "fuzz.node", "fuzz.ele");
   } catch (const talvo::KesmarException&) {
     return 0;
   }
-  if (arrays.points.size() <= MAX_BUILT_ELEMENTS && arrays.tetrahedra.size() <= MAX_BUILT_ELEMENTS) {
+  if (arrays.points.size() <= MAX_BUILT_ELEMENTS &&
+      arrays.tetrahedra.size() <= MAX_BUILT_ELEMENTS) {
     talvo::TetrahedralSolid<3> solid;
     talvo::build_tetrahedral_solid(arrays, solid);
     talvo::check_solid_consistency(solid);

@@ -15,10 +15,10 @@
 // mappings, or compare clean stamps.
 #pragma once
 
-#include <cmath>
-
 #include <absl/base/optimization.h>
 #include <absl/strings/string_view.h>
+
+#include <cmath>
 
 #include "talvo/basic/common.h"
 #include "talvo/basic/polyhedron_elements.h"
@@ -36,8 +36,8 @@ namespace talvo::internal {
 [[noreturn]] void throw_local_index_out_of_range(absl::string_view what, unsigned value,
                                                  unsigned end, index_t tetrahedron,
                                                  absl::string_view call);
-[[noreturn]] void throw_inactive_tetrahedron(const TetrahedralSolid<3>& solid,
-                                             index_t tetrahedron, absl::string_view call);
+[[noreturn]] void throw_inactive_tetrahedron(const TetrahedralSolid<3>& solid, index_t tetrahedron,
+                                             absl::string_view call);
 [[noreturn]] void throw_store_index_out_of_range(absl::string_view store, index_t index,
                                                  index_t size, bool enabled,
                                                  absl::string_view call);
@@ -62,8 +62,7 @@ inline void check_polyhedron_vertex(const TetrahedralSolid<3>& solid,
                                     const PolyhedronVertex& vertex, absl::string_view call) {
   check_tetrahedron(solid, vertex.polyhedron_id, call);
   if (ABSL_PREDICT_FALSE(vertex.vertex_id >= 4)) {
-    throw_local_index_out_of_range("local vertex", vertex.vertex_id, 4, vertex.polyhedron_id,
-                                   call);
+    throw_local_index_out_of_range("local vertex", vertex.vertex_id, 4, vertex.polyhedron_id, call);
   }
 }
 
@@ -118,8 +117,8 @@ inline void check_kept(unsigned char kept, absl::string_view call) {
 
 // The modifier's operations also need the element alive: in range and active.
 
-inline void check_active_tetrahedron(const TetrahedralSolidModifier& modifier,
-                                     index_t tetrahedron, absl::string_view call) {
+inline void check_active_tetrahedron(const TetrahedralSolidModifier& modifier, index_t tetrahedron,
+                                     absl::string_view call) {
   check_tetrahedron(modifier.solid(), tetrahedron, call);
   if (ABSL_PREDICT_FALSE(!modifier.is_tetrahedron_active(tetrahedron))) {
     throw_inactive_tetrahedron(modifier.solid(), tetrahedron, call);
@@ -127,8 +126,7 @@ inline void check_active_tetrahedron(const TetrahedralSolidModifier& modifier,
 }
 
 inline void check_active_polyhedron_vertex(const TetrahedralSolidModifier& modifier,
-                                           const PolyhedronVertex& vertex,
-                                           absl::string_view call) {
+                                           const PolyhedronVertex& vertex, absl::string_view call) {
   check_polyhedron_vertex(modifier.solid(), vertex, call);
   check_active_tetrahedron(modifier, vertex.polyhedron_id, call);
 }

@@ -1,5 +1,8 @@
 #include "collapse_edge.h"
 
+#include <absl/strings/str_cat.h>
+#include <absl/types/span.h>
+
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -7,9 +10,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-#include <absl/strings/str_cat.h>
-#include <absl/types/span.h>
 
 #include "argument_checks.h"
 #include "modifier_state.h"

@@ -1,9 +1,9 @@
 // The modifier's virtual operations whose work lives in internal classes of their own files
 // (collapse, swaps, adjacency removals, split-collapses, point moves). Derived modifiers
 // override these slots; the compound operations call them back through the modifier.
-#include <algorithm>
-
 #include <absl/strings/str_cat.h>
+
+#include <algorithm>
 
 #include "adjacency_removal_operations.h"
 #include "argument_checks.h"
@@ -90,15 +90,16 @@ TetrahedralSolidModifier::SwapFacetInfo TetrahedralSolidModifier::swap_facet(
 
 TetrahedralSolidModifier::SwapEdgeInfo TetrahedralSolidModifier::swap_edge(
     const PolyhedronFacetEdge& edge, index_t apex) {
-  internal::check_active_polyhedron_facet_edge(*this, edge, "[TetrahedralSolidModifier::swap_edge]");
+  internal::check_active_polyhedron_facet_edge(*this, edge,
+                                               "[TetrahedralSolidModifier::swap_edge]");
   internal::check_vertex(solid(), apex, "[TetrahedralSolidModifier::swap_edge]");
   return internal::swap_edge(*this, edge, apex);
 }
 
 std::array<index_t, 2> TetrahedralSolidModifier::remove_double_adjacency(
     const PolyhedronFacetEdge& edge) {
-  internal::check_active_polyhedron_facet_edge(*this, edge,
-                                               "[TetrahedralSolidModifier::remove_double_adjacency]");
+  internal::check_active_polyhedron_facet_edge(
+      *this, edge, "[TetrahedralSolidModifier::remove_double_adjacency]");
   return internal::remove_double_adjacency(*this, edge);
 }
 

@@ -1,10 +1,10 @@
 #include "split_edge.h"
 
+#include <absl/strings/str_cat.h>
+
 #include <algorithm>
 #include <any>
 #include <initializer_list>
-
-#include <absl/strings/str_cat.h>
 
 #include "argument_checks.h"
 #include "modifier_state.h"
@@ -290,7 +290,8 @@ SplitEdgeInfo split_polyhedron_facet_edge(TetrahedralSolidModifier& modifier,
                                           internal::ModifierState& state,
                                           const PolyhedronFacetEdge& edge, const Point<3>& point) {
   const TetrahedralSolid<3>& solid = state.solid();
-  internal::check_active_polyhedron_facet_edge(modifier, edge, "[TetrahedralSolidModifier::split_edge]");
+  internal::check_active_polyhedron_facet_edge(modifier, edge,
+                                               "[TetrahedralSolidModifier::split_edge]");
   internal::check_point(point, "[TetrahedralSolidModifier::split_edge]");
   const std::array<index_t, 2> vertices = solid.polyhedron_facet_edge_vertices(edge);
   const index_t edge_index =

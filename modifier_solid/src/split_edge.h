@@ -4,8 +4,8 @@
 //
 // A driver builds the object with the edge's vertices and its store index (NO_ID when edges
 // are not enabled), calls build_infos with the tetrahedra around the edge in rotational order,
-// then creates p and calls split(p) once: a refused split has created nothing. `split_polyhedron_facet_edge` and `split_store_edge`
-// below are the two drivers of the modifier.
+// then creates p and calls split(p) once: a refused split has created nothing.
+// `split_polyhedron_facet_edge` and `split_store_edge` below are the two drivers of the modifier.
 #pragma once
 
 #include <array>

@@ -1,10 +1,10 @@
 #include "split_facet.h"
 
+#include <absl/strings/str_cat.h>
+
 #include <algorithm>
 #include <any>
 #include <utility>
-
-#include <absl/strings/str_cat.h>
 
 #include "argument_checks.h"
 #include "modifier_state.h"

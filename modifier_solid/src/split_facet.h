@@ -5,8 +5,8 @@
 // A driver builds the object with the facet's vertices (the first one
 // is the reference vertex: every side starts its three new tetrahedra there), sets the facet
 // index when the facet store is enabled, fills `first` and, when the facet has a neighbour,
-// `second` with build_tetrahedral_info, then calls split() once, which creates the new vertex. `split_polyhedron_facet` and
-// `split_store_facet` below are the two drivers of the modifier.
+// `second` with build_tetrahedral_info, then calls split() once, which creates the new vertex.
+// `split_polyhedron_facet` and `split_store_facet` below are the two drivers of the modifier.
 #pragma once
 
 #include <array>

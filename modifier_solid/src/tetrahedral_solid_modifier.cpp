@@ -1,16 +1,15 @@
 #include "talvo/modifier_solid/tetrahedral_solid_modifier.h"
 
-#include <algorithm>
-#include <utility>
-
 #include <absl/container/inlined_vector.h>
 
-#include "talvo/basic/checks.h"
+#include <algorithm>
+#include <utility>
 
 #include "argument_checks.h"
 #include "modifier_state.h"
 #include "split_edge.h"
 #include "split_facet.h"
+#include "talvo/basic/checks.h"
 
 namespace talvo {
 

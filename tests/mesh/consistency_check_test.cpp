@@ -120,14 +120,14 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    [](index_t t) { return t < 1037; },
                    "is associated with polyhedron 1037, which is not alive"},
-        DamageCase{"duplicated_tetrahedron",
-                   [](TetrahedralSolid<3>& solid, TetrahedralSolidBuilder<3>& builder) {
-                     const PolyhedronVertices vertices = solid.polyhedron_vertices(0);
-                     builder.create_tetrahedron(
-                         {vertices[0], vertices[1], vertices[2], vertices[3]});
-                   },
-                   {},
-                   "Polyhedra 0 and 1037 have the same vertices"}),
+        DamageCase{
+            "duplicated_tetrahedron",
+            [](TetrahedralSolid<3>& solid, TetrahedralSolidBuilder<3>& builder) {
+              const PolyhedronVertices vertices = solid.polyhedron_vertices(0);
+              builder.create_tetrahedron({vertices[0], vertices[1], vertices[2], vertices[3]});
+            },
+            {},
+            "Polyhedra 0 and 1037 have the same vertices"}),
     [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 TEST(ConsistencyCheckReportTest, ListsTheFirstFewProblemsAndCountsTheRest) {

@@ -1,8 +1,8 @@
 #include "talvo/basic/checks.h"
 
-#include <string>
-
 #include <absl/strings/str_cat.h>
+
+#include <string>
 
 #include "talvo/basic/exception.h"
 

@@ -51,7 +51,8 @@ class TetgenTokens {
     position_ = static_cast<std::size_t>(end - content_.c_str());
     if (!std::isfinite(value)) {
       // strtod reads "nan" and "inf": a mesh with such a point breaks every geometric predicate.
-      fail_at(absl::StrCat(std::string{what}, " is not finite (", std::string(start, static_cast<std::size_t>(end - start)), ")"));
+      fail_at(absl::StrCat(std::string{what}, " is not finite (",
+                           std::string(start, static_cast<std::size_t>(end - start)), ")"));
     }
     return value;
   }
@@ -74,8 +75,8 @@ class TetgenTokens {
 
   // Every error names the file and the line the reader stopped at.
   [[noreturn]] void fail_at(const std::string& problem) const {
-    throw_io_error(absl::StrCat("[read_tetgen_solid] ", path_, " line ", line_of(position_), ": ",
-                                problem));
+    throw_io_error(
+        absl::StrCat("[read_tetgen_solid] ", path_, " line ", line_of(position_), ": ", problem));
   }
 
   // An upper bound of the number of records still in the file, each made of at least
@@ -173,8 +174,7 @@ std::vector<std::array<index_t, 4>> read_elements(TetgenTokens tokens, long long
   }
   const long long nb_attributes = read_count(tokens, "the number of tetrahedron attributes");
   std::vector<std::array<index_t, 4>> tetrahedra;
-  tetrahedra.reserve(
-      std::min(static_cast<std::size_t>(nb_tetrahedra), tokens.max_records_left(5)));
+  tetrahedra.reserve(std::min(static_cast<std::size_t>(nb_tetrahedra), tokens.max_records_left(5)));
   for (long long t = 0; t < nb_tetrahedra; ++t) {
     tokens.next_integer("a tetrahedron index");
     std::array<index_t, 4> vertices{};
@@ -257,11 +257,10 @@ void write_vtk_solid(const SolidMesh<3>& solid, absl::Span<const index_t> polyhe
   // Checked before the file is opened: a bad index leaves no half-written file behind.
   for (const index_t polyhedron : polyhedra) {
     if (polyhedron >= solid.nb_polyhedra()) {
-      throw_io_error(absl::StrCat("[write_vtk_solid] Polyhedron ",
-                                  polyhedron == NO_ID ? std::string{"NO_ID"}
-                                                      : absl::StrCat(polyhedron),
-                                  " is not a polyhedron of the solid (", solid.nb_polyhedra(),
-                                  " polyhedra)"));
+      throw_io_error(
+          absl::StrCat("[write_vtk_solid] Polyhedron ",
+                       polyhedron == NO_ID ? std::string{"NO_ID"} : absl::StrCat(polyhedron),
+                       " is not a polyhedron of the solid (", solid.nb_polyhedra(), " polyhedra)"));
     }
   }
   std::ofstream file{std::string{path}};
