@@ -1,5 +1,8 @@
 #include "collapse_edge.h"
 
+#include <absl/strings/str_cat.h>
+#include <absl/types/span.h>
+
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -8,8 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include <absl/types/span.h>
-
+#include "argument_checks.h"
 #include "modifier_state.h"
 #include "talvo/geometry/barycentric.h"
 #include "talvo/modifier_solid/modifier_solid_exception.h"
@@ -537,33 +539,45 @@ void CollapseEdge::deactivate_shell_facets() {
 
 namespace {
 
+// The shell is read and checked before the new vertex exists: a refused collapse changes
+// nothing.
 CollapseEdgeInfo collapse_shell(TetrahedralSolidModifier& modifier,
-                                const std::array<index_t, 2>& edge_vertices, index_t new_vertex,
+                                const std::array<index_t, 2>& edge_vertices, const Point<3>& point,
                                 const PolyhedraAroundEdge& around) {
+  if (around.empty()) {
+    // A store edge left over from replaced tetrahedra: collapsing it would merge two vertices
+    // that no tetrahedron joins any more.
+    throw TalvoCommonModifierSolidException(
+        modifier.solid().edge_barycenter(edge_vertices), ExceptionType::data,
+        absl::StrCat("[TetrahedralSolidModifier::collapse_edge] Edge (", edge_vertices[0], ", ",
+                     edge_vertices[1], ") belongs to no active tetrahedron"));
+  }
   CollapseEdge collapse{modifier, edge_vertices};
   collapse.build_tetrahedral_info(around);
-  return collapse.collapse(new_vertex);
+  return collapse.collapse(modifier.builder().create_point(point));
 }
 
 }  // namespace
 
 CollapseEdgeInfo collapse_edge(TetrahedralSolidModifier& modifier, const PolyhedronFacetEdge& edge,
                                const Point<3>& point) {
+  check_active_polyhedron_facet_edge(modifier, edge, "[TetrahedralSolidModifier::collapse_edge]");
+  check_point(point, "[TetrahedralSolidModifier::collapse_edge]");
   const TetrahedralSolid<3>& solid = modifier.solid();
-  const index_t new_vertex = modifier.builder().create_point(point);
   const std::array<index_t, 2> edge_vertices = solid.polyhedron_facet_edge_vertices(edge);
   return collapse_shell(
-      modifier, edge_vertices, new_vertex,
+      modifier, edge_vertices, point,
       solid.polyhedra_around_edge(edge_vertices, edge.polyhedron_facet.polyhedron_id));
 }
 
 CollapseEdgeInfo collapse_edge(TetrahedralSolidModifier& modifier, index_t edge,
                                const Point<3>& point) {
   const TetrahedralSolid<3>& solid = modifier.solid();
-  const index_t new_vertex = modifier.builder().create_point(point);
+  check_store_edge(solid, edge, "[TetrahedralSolidModifier::collapse_edge]");
+  check_point(point, "[TetrahedralSolidModifier::collapse_edge]");
+  // A copy: the store grows while the collapse creates edges.
   const std::array<index_t, 2> edge_vertices = solid.edges().edge_vertices(edge);
-  return collapse_shell(modifier, edge_vertices, new_vertex,
-                        solid.polyhedra_around_edge(edge_vertices));
+  return collapse_shell(modifier, edge_vertices, point, solid.polyhedra_around_edge(edge_vertices));
 }
 
 }  // namespace talvo::internal

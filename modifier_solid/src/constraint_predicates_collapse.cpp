@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "argument_checks.h"
 #include "constraint_predicates_internal.h"
 #include "talvo/geometry/basic_objects.h"
 #include "talvo/geometry/distances.h"
@@ -152,6 +153,7 @@ bool is_vertex_border_planar(const TetrahedralSolid<3>& solid, index_t vertex, i
 
 bool is_move_point_allowed_by_constraints(const ModifiableObject<TetrahedralSolid<3>>& modifiable,
                                           index_t vertex, const SolidConstraints& constraints) {
+  internal::check_vertex(modifiable.mesh(), vertex, "[is_move_point_allowed_by_constraints]");
   if (constraints.immuable_vertices.is_immuable(vertex, modifiable.modifier())) {
     return false;
   }
@@ -162,6 +164,8 @@ bool is_move_point_allowed_by_constraints(const ModifiableObject<TetrahedralSoli
 std::uint32_t allowed_collapse_edge_by_constraints(
     const ModifiableObject<TetrahedralSolid<3>>& modifiable, const PolyhedronFacetEdge& edge,
     const SolidConstraints& constraints) {
+  internal::check_polyhedron_facet_edge(modifiable.mesh(), edge,
+                                        "[allowed_collapse_edge_by_constraints]");
   const TetrahedralSolid<3>& solid = modifiable.mesh();
   const VerticesModifier& modifier = modifiable.modifier();
   const std::array<index_t, 2> vertices = solid.polyhedron_facet_edge_vertices(edge);

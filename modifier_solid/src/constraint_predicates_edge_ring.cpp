@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "argument_checks.h"
 #include "constraint_predicates_internal.h"
 #include "talvo/geometry/basic_objects.h"
 #include "talvo/geometry/distances.h"
@@ -261,6 +262,9 @@ bool is_swap_edge_allowed_by_constraints(const ModifiableObject<TetrahedralSolid
                                          const std::optional<SolidEdgeTShape>& tshape,
                                          SwapEdgeTetrahedraAfter& after,
                                          const SolidConstraints& constraints) {
+  internal::check_polyhedron_facet_edge(modifiable.mesh(), edge,
+                                        "[is_swap_edge_allowed_by_constraints]");
+  internal::check_vertex(modifiable.mesh(), apex, "[is_swap_edge_allowed_by_constraints]");
   return edge_ring_test(modifiable, edge, apex, tshape, after.one_ring, after.removed_tetrahedra,
                         RingOperation::swap, constraints)
       .is_allowed();
@@ -270,6 +274,9 @@ AllowedByConstraints allowed_split_collapse_edge_by_constraints(
     const ModifiableObject<TetrahedralSolid<3>>& modifiable, const PolyhedronFacetEdge& edge,
     index_t apex, const std::optional<SolidEdgeTShape>& tshape,
     SplitCollapseEdgeTetrahedraAfter& after, const SolidConstraints& constraints) {
+  internal::check_polyhedron_facet_edge(modifiable.mesh(), edge,
+                                        "[allowed_split_collapse_edge_by_constraints]");
+  internal::check_vertex(modifiable.mesh(), apex, "[allowed_split_collapse_edge_by_constraints]");
   return edge_ring_test(modifiable, edge, apex, tshape, after.one_ring, after.removed_tetrahedra,
                         RingOperation::split_collapse, constraints);
 }
@@ -282,6 +289,9 @@ bool is_swap_edge_allowed_by_constraints(const ModifiableObject<TetrahedralSolid
                                          const PolyhedronFacetEdge& edge, index_t apex,
                                          const std::optional<SolidEdgeTShape>& tshape,
                                          const SolidConstraints& constraints) {
+  internal::check_polyhedron_facet_edge(modifiable.mesh(), edge,
+                                        "[is_swap_edge_allowed_by_constraints]");
+  internal::check_vertex(modifiable.mesh(), apex, "[is_swap_edge_allowed_by_constraints]");
   internal::SwapEdgePlan plan = internal::plan_swap_edge(modifiable.mesh(), edge, apex);
   return edge_ring_test(modifiable, edge, apex, tshape, plan.ring.vertices, removed_by(plan),
                         RingOperation::swap, constraints)
@@ -292,6 +302,9 @@ AllowedByConstraints allowed_split_collapse_edge_by_constraints(
     const ModifiableObject<TetrahedralSolid<3>>& modifiable, const PolyhedronFacetEdge& edge,
     index_t apex, const std::optional<SolidEdgeTShape>& tshape,
     const SolidConstraints& constraints) {
+  internal::check_polyhedron_facet_edge(modifiable.mesh(), edge,
+                                        "[allowed_split_collapse_edge_by_constraints]");
+  internal::check_vertex(modifiable.mesh(), apex, "[allowed_split_collapse_edge_by_constraints]");
   internal::SwapEdgePlan plan = internal::plan_swap_edge(modifiable.mesh(), edge, apex);
   return edge_ring_test(modifiable, edge, apex, tshape, plan.ring.vertices, removed_by(plan),
                         RingOperation::split_collapse, constraints);

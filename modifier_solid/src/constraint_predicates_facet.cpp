@@ -3,6 +3,7 @@
 // the edge a-d and the facets (a, d, c_k).
 #include <array>
 
+#include "argument_checks.h"
 #include "constraint_predicates_internal.h"
 #include "talvo/modifier_solid/constraint_predicates.h"
 
@@ -61,6 +62,8 @@ bool is_swap_facet_allowed_by_constraints(const ModifiableObject<TetrahedralSoli
                                           const PolyhedronFacet& facet,
                                           const std::optional<PolyhedronVertex>& vertex,
                                           const SolidConstraints& constraints) {
+  internal::check_polyhedron_facet(modifiable.mesh(), facet,
+                                   "[is_swap_facet_allowed_by_constraints]");
   if (modifiable.mesh().is_polyhedron_facet_on_border(facet)) {
     return false;
   }
@@ -70,6 +73,8 @@ bool is_swap_facet_allowed_by_constraints(const ModifiableObject<TetrahedralSoli
 AllowedByConstraints allowed_split_collapse_facet_by_constraints(
     const ModifiableObject<TetrahedralSolid<3>>& modifiable, const PolyhedronFacet& facet,
     const std::optional<PolyhedronVertex>& vertex, const SolidConstraints& constraints) {
+  internal::check_polyhedron_facet(modifiable.mesh(), facet,
+                                   "[allowed_split_collapse_facet_by_constraints]");
   return facet_test(modifiable, facet, vertex, constraints);
 }
 

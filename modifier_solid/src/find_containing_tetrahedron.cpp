@@ -8,6 +8,7 @@
 #include <array>
 #include <limits>
 
+#include "argument_checks.h"
 #include "talvo/basic/polyhedron_elements.h"
 #include "talvo/basic/tetrahedron_conventions.h"
 #include "talvo/geometry/basic_objects.h"
@@ -374,6 +375,9 @@ ContainingTetrahedronSearch search_containing_tetrahedron(const Point<3>& point,
                                                           const TetrahedralSolid<3>& solid,
                                                           const TetrahedralSolidModifier& modifier,
                                                           index_t start_tetrahedron) {
+  internal::check_tetrahedron(solid, start_tetrahedron, "[find_containing_tetrahedron]");
+  // A NaN point compares false everywhere: the walk would name some tetrahedron as its host.
+  internal::check_point(point, "[find_containing_tetrahedron]");
   const Seeds seeds = collect_seeds(solid, modifier, start_tetrahedron);
   StraightWalk straight{point, solid};
   if (const std::optional<index_t> inside =

@@ -2,6 +2,7 @@
 #include <array>
 #include <optional>
 
+#include "argument_checks.h"
 #include "modifier_state.h"
 #include "talvo/basic/tetrahedron_conventions.h"
 #include "talvo/geometry/barycentric.h"
@@ -39,6 +40,8 @@ TetrahedralSolidModifier::SplitInfo TetrahedralSolidModifier::split_tetrahedron(
   const TetrahedralSolid<3>& solid = state.solid();
   TetrahedralSolidBuilder<3>& builder = state.builder();
 
+  internal::check_tetrahedron(solid, tetrahedron, "[TetrahedralSolidModifier::split_tetrahedron]");
+  internal::check_point(point, "[TetrahedralSolidModifier::split_tetrahedron]");
   if (!state.is_tetrahedron_active(tetrahedron)) {
     // Splitting a replaced tetrahedron would glue its children to neighbours that already face
     // its replacements, and the mesh would overlap itself without any error.

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "modifier_state.h"
 #include "talvo/geometry/barycentric.h"
 #include "talvo/geometry/distances.h"
 
@@ -81,11 +82,16 @@ ReplaceVertexInfo replace_vertex(TetrahedralSolidModifier& modifier, index_t old
   if (solid.are_facets_enabled()) {
     AttributeManager& attributes = solid.facets().facet_attribute_manager();
     const bool assign = attributes.has_assignable_attributes();
+    ModifierState& state = ModifierStateAccess::state(modifier);
     for (const auto& [old_facet, new_facet] : replaced.facets) {
       if (assign) {
         attributes.assign_attribute_value(old_facet, new_facet);
       }
       modifier.set_updated_facet({new_facet, old_facet});
+      // No active tetrahedron holds the old facet any more; the new one may be a store facet
+      // left inactive by an earlier operation, now in use again.
+      state.set_facet_active(old_facet, false);
+      state.set_facet_active(new_facet, true);
     }
   }
   return replaced;

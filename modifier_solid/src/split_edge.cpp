@@ -1,11 +1,12 @@
 #include "split_edge.h"
 
+#include <absl/strings/str_cat.h>
+
 #include <algorithm>
 #include <any>
 #include <initializer_list>
 
-#include <absl/strings/str_cat.h>
-
+#include "argument_checks.h"
 #include "modifier_state.h"
 #include "talvo/geometry/barycentric.h"
 #include "talvo/modifier_solid/modifier_solid_exception.h"
@@ -289,13 +290,17 @@ SplitEdgeInfo split_polyhedron_facet_edge(TetrahedralSolidModifier& modifier,
                                           internal::ModifierState& state,
                                           const PolyhedronFacetEdge& edge, const Point<3>& point) {
   const TetrahedralSolid<3>& solid = state.solid();
-  const index_t new_vertex = state.builder().create_point(point);
+  internal::check_active_polyhedron_facet_edge(modifier, edge,
+                                               "[TetrahedralSolidModifier::split_edge]");
+  internal::check_point(point, "[TetrahedralSolidModifier::split_edge]");
   const std::array<index_t, 2> vertices = solid.polyhedron_facet_edge_vertices(edge);
-  interpolate_on_edge(solid, vertices, new_vertex);
   const index_t edge_index =
       solid.are_edges_enabled() ? solid.edges().edge_from_vertices(vertices).value() : NO_ID;
   SplitEdge split{modifier, state, vertices, edge_index};
+  // The shell is read before the new vertex exists: a refused split changes nothing.
   split.build_infos(solid.polyhedra_around_edge(vertices, edge.polyhedron_facet.polyhedron_id));
+  const index_t new_vertex = state.builder().create_point(point);
+  interpolate_on_edge(solid, vertices, new_vertex);
   return split.split(new_vertex);
 }
 
@@ -310,12 +315,14 @@ SplitEdgeInfo split_store_edge(TetrahedralSolidModifier& modifier, internal::Mod
         absl::StrCat("[SplitEdge] Edge ", edge, " is not in the edge store (", nb_edges,
                      " edges)"));
   }
-  const index_t new_vertex = state.builder().create_point(point);
+  internal::check_point(point, "[TetrahedralSolidModifier::split_edge]");
   // A copy: the store may grow while the split creates edges.
   const std::array<index_t, 2> vertices = solid.edges().edge_vertices(edge);
-  interpolate_on_edge(solid, vertices, new_vertex);
   SplitEdge split{modifier, state, vertices, edge};
+  // A store edge of replaced tetrahedra only is refused here, before anything changes.
   split.build_infos(solid.polyhedra_around_edge(vertices));
+  const index_t new_vertex = state.builder().create_point(point);
+  interpolate_on_edge(solid, vertices, new_vertex);
   return split.split(new_vertex);
 }
 

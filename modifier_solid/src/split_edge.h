@@ -2,10 +2,10 @@
 // replaced by two halves joined at p: half A keeps w0, half B keeps w1, and both keep the
 // orientation of the replaced tetrahedron.
 //
-// A driver creates p, builds the object with the edge's vertices and its store index (NO_ID
-// when edges are not enabled), calls build_infos with the tetrahedra around the edge in
-// rotational order, then split(p) once. `split_polyhedron_facet_edge` and `split_store_edge`
-// below are the two drivers of the modifier.
+// A driver builds the object with the edge's vertices and its store index (NO_ID when edges
+// are not enabled), calls build_infos with the tetrahedra around the edge in rotational order,
+// then creates p and calls split(p) once: a refused split has created nothing.
+// `split_polyhedron_facet_edge` and `split_store_edge` below are the two drivers of the modifier.
 #pragma once
 
 #include <array>

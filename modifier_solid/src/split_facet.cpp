@@ -1,11 +1,12 @@
 #include "split_facet.h"
 
+#include <absl/strings/str_cat.h>
+
 #include <algorithm>
 #include <any>
 #include <utility>
 
-#include <absl/strings/str_cat.h>
-
+#include "argument_checks.h"
 #include "modifier_state.h"
 #include "talvo/geometry/barycentric.h"
 #include "talvo/modifier_solid/modifier_solid_exception.h"
@@ -20,6 +21,19 @@ Point<3> facet_barycenter(const TetrahedralSolid<3>& solid,
     sum += solid.point(vertex);
   }
   return sum / 3.;
+}
+
+constexpr std::string_view FIRST_INACTIVE =
+    "[SplitFacet::split] Tetrahedron is inactive (already split)";
+constexpr std::string_view SECOND_INACTIVE =
+    "[SplitFacet::split] Adjacent tetrahedron is inactive (already split)";
+
+void check_active(const internal::ModifierState& state, index_t tetrahedron,
+                  std::string_view message) {
+  if (!state.is_tetrahedron_active(tetrahedron)) {
+    throw TalvoCommonModifierSolidException(state.solid().polyhedron_barycenter(tetrahedron),
+                                            ExceptionType::data, std::string{message});
+  }
 }
 
 }  // namespace
@@ -63,20 +77,16 @@ SplitFacet::TetrahedralInfo SplitFacet::build_tetrahedral_info(
   return info;
 }
 
-SplitFacetInfo SplitFacet::split(index_t new_vertex) {
+SplitFacetInfo SplitFacet::split(const Point<3>& point) {
   const TetrahedralSolid<3>& solid = state_.solid();
-  if (!state_.is_tetrahedron_active(first_.tetrahedron)) {
-    throw TalvoCommonModifierSolidException(solid.polyhedron_barycenter(first_.tetrahedron),
-                                            ExceptionType::data,
-                                            "[SplitFacet::split] Tetrahedron is inactive (already split)");
+  check_active(state_, first_.tetrahedron, FIRST_INACTIVE);
+  if (has_second()) {
+    check_active(state_, second_.tetrahedron, SECOND_INACTIVE);
   }
+  // Created only once both sides are known to be splittable: a refused split changes nothing.
+  const index_t new_vertex = state_.builder().create_point(point);
   create_tetrahedra(first_, new_vertex);
   if (has_second()) {
-    if (!state_.is_tetrahedron_active(second_.tetrahedron)) {
-      throw TalvoCommonModifierSolidException(
-          solid.polyhedron_barycenter(second_.tetrahedron), ExceptionType::data,
-          "[SplitFacet::split] Adjacent tetrahedron is inactive (already split)");
-    }
     create_tetrahedra(second_, new_vertex);
   }
   connect_side(first_, second_);
@@ -239,7 +249,11 @@ SplitFacetInfo split_polyhedron_facet(TetrahedralSolidModifier& modifier,
                                       internal::ModifierState& state,
                                       const PolyhedronFacet& facet, const Point<3>& point) {
   const TetrahedralSolid<3>& solid = state.solid();
-  const index_t new_vertex = state.builder().create_point(point);
+  internal::check_polyhedron_facet(solid, facet, "[TetrahedralSolidModifier::split_facet]");
+  internal::check_point(point, "[TetrahedralSolidModifier::split_facet]");
+  // Before anything is read across the facet: an inactive tetrahedron's adjacencies lead into
+  // the replaced part of the mesh.
+  check_active(state, facet.polyhedron_id, FIRST_INACTIVE);
   const PolyhedronFacetVertices facet_vertices = solid.polyhedron_facet_vertices(facet);
   SplitFacet split{modifier, state, facet_vertices};
   if (solid.are_facets_enabled()) {
@@ -249,13 +263,14 @@ SplitFacetInfo split_polyhedron_facet(TetrahedralSolidModifier& modifier,
   if (const std::optional<PolyhedronFacet> other = solid.polyhedron_adjacent_facet(facet)) {
     split.set_second(split.build_tetrahedral_info(*other));
   }
-  return split.split(new_vertex);
+  return split.split(point);
 }
 
 SplitFacetInfo split_store_facet(TetrahedralSolidModifier& modifier,
                                  internal::ModifierState& state, index_t facet,
                                  const Point<3>& point) {
   const TetrahedralSolid<3>& solid = state.solid();
+  internal::check_point(point, "[TetrahedralSolidModifier::split_facet]");
   const index_t nb_facets = solid.facets().nb_facets();
   if (facet >= nb_facets) {
     // Also when facets are not enabled: the store is then empty.
@@ -264,7 +279,6 @@ SplitFacetInfo split_store_facet(TetrahedralSolidModifier& modifier,
         absl::StrCat("[SplitFacet] Facet ", facet, " is not in the facet store (", nb_facets,
                      " facets)"));
   }
-  const index_t new_vertex = state.builder().create_point(point);
   const PolyhedronFacetVertices facet_vertices = solid.facets().facet_vertices(facet);
   SplitFacet split{modifier, state, facet_vertices};
   split.set_facet(facet);
@@ -279,7 +293,7 @@ SplitFacetInfo split_store_facet(TetrahedralSolidModifier& modifier,
   if (const std::optional<PolyhedronFacet> other = solid.polyhedron_adjacent_facet(*first)) {
     split.set_second(split.build_tetrahedral_info(*other));
   }
-  return split.split(new_vertex);
+  return split.split(point);
 }
 
 }  // namespace talvo

@@ -2,11 +2,11 @@
 // facet are each replaced by three tetrahedra joined at the new vertex (1-to-3 on the border,
 // 2-to-6 inside); the replaced tetrahedra and the split facet are flagged inactive.
 //
-// A driver creates the new vertex, builds the object with the facet's vertices (the first one
+// A driver builds the object with the facet's vertices (the first one
 // is the reference vertex: every side starts its three new tetrahedra there), sets the facet
 // index when the facet store is enabled, fills `first` and, when the facet has a neighbour,
-// `second` with build_tetrahedral_info, then calls split() once. `split_polyhedron_facet` and
-// `split_store_facet` below are the two drivers of the modifier.
+// `second` with build_tetrahedral_info, then calls split() once, which creates the new vertex.
+// `split_polyhedron_facet` and `split_store_facet` below are the two drivers of the modifier.
 #pragma once
 
 #include <array>
@@ -54,10 +54,9 @@ class SplitFacet {
   // another facet for these vertices.
   TetrahedralInfo build_tetrahedral_info(const PolyhedronFacet& facet) const;
 
-  // Replaces the one or two tetrahedra by three each, joined at `new_vertex`.
-  // Throws, before anything is created, when the first tetrahedron is inactive, and after its
-  // three tetrahedra were created when the second one is.
-  SplitFacetInfo split(index_t new_vertex);
+  // Replaces the one or two tetrahedra by three each, joined at a new vertex at `point`.
+  // Throws, before anything is created, when either tetrahedron is inactive.
+  SplitFacetInfo split(const Point<3>& point);
 
  private:
   bool has_second() const { return second_.tetrahedron != NO_ID; }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "argument_checks.h"
 #include "talvo/modifier_solid/tetrahedra_after.h"
 #include "tetrahedra_after_internal.h"
 
@@ -80,6 +81,8 @@ MovedCorners collapse_onto_point_corners(const CollapseNeighbourhood& neighbourh
 TetrahedraAfter tetrahedra_after_collapse_edge(const TetrahedralSolid<3>& solid,
                                                const PolyhedronFacetEdge& edge,
                                                unsigned char kept) {
+  internal::check_polyhedron_facet_edge(solid, edge, "[tetrahedra_after_collapse_edge]");
+  internal::check_kept(kept, "[tetrahedra_after_collapse_edge]");
   const std::array<index_t, 2> vertices = solid.polyhedron_facet_edge_vertices(edge);
   return internal::tetrahedra_after_moved_corners(
       solid,
@@ -89,6 +92,8 @@ TetrahedraAfter tetrahedra_after_collapse_edge(const TetrahedralSolid<3>& solid,
 
 TetrahedraAfter tetrahedra_after_collapse_edge(const TetrahedralSolid<3>& solid, index_t edge_id,
                                                unsigned char kept) {
+  internal::check_store_edge(solid, edge_id, "[tetrahedra_after_collapse_edge]");
+  internal::check_kept(kept, "[tetrahedra_after_collapse_edge]");
   const std::array<index_t, 2> vertices = solid.edges().edge_vertices(edge_id);
   return internal::tetrahedra_after_moved_corners(
       solid,
@@ -99,6 +104,8 @@ TetrahedraAfter tetrahedra_after_collapse_edge(const TetrahedralSolid<3>& solid,
 TetrahedraAfter tetrahedra_after_collapse_edge(const TetrahedralSolid<3>& solid,
                                                const PolyhedronFacetEdge& edge,
                                                const Point<3>& point) {
+  internal::check_polyhedron_facet_edge(solid, edge, "[tetrahedra_after_collapse_edge]");
+  internal::check_point(point, "[tetrahedra_after_collapse_edge]");
   return internal::tetrahedra_after_moved_corners(
       solid,
       internal::collapse_onto_point_corners(
@@ -108,6 +115,8 @@ TetrahedraAfter tetrahedra_after_collapse_edge(const TetrahedralSolid<3>& solid,
 
 TetrahedraAfter tetrahedra_after_collapse_edge(const TetrahedralSolid<3>& solid, index_t edge_id,
                                                const Point<3>& point) {
+  internal::check_store_edge(solid, edge_id, "[tetrahedra_after_collapse_edge]");
+  internal::check_point(point, "[tetrahedra_after_collapse_edge]");
   return internal::tetrahedra_after_moved_corners(
       solid, internal::collapse_onto_point_corners(
                  internal::collapse_neighbourhood(solid, solid.edges().edge_vertices(edge_id))),

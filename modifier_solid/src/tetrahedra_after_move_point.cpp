@@ -1,3 +1,4 @@
+#include "argument_checks.h"
 #include "talvo/modifier_solid/tetrahedra_after.h"
 #include "tetrahedra_after_internal.h"
 
@@ -13,6 +14,8 @@ MovedCorners move_point_corners(const TetrahedralSolid<3>& solid, index_t vertex
 
 TetrahedraAfter tetrahedra_after_move_point(const TetrahedralSolid<3>& solid, index_t vertex,
                                             const Point<3>& point) {
+  internal::check_vertex(solid, vertex, "[tetrahedra_after_move_point]");
+  internal::check_point(point, "[tetrahedra_after_move_point]");
   return internal::tetrahedra_after_moved_corners(
       solid, internal::move_point_corners(solid, vertex), point);
 }

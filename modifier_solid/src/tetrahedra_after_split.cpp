@@ -1,5 +1,5 @@
+#include "argument_checks.h"
 #include "talvo/modifier_solid/tetrahedra_after.h"
-
 #include "tetrahedra_after_internal.h"
 
 namespace talvo {
@@ -40,6 +40,8 @@ MovedCorners split_edge_corners(const TetrahedralSolid<3>& solid,
 std::array<Tetrahedron, 4> tetrahedra_after_split_tetrahedron(const TetrahedralSolid<3>& solid,
                                                               index_t tetrahedron,
                                                               const Point<3>& point) {
+  internal::check_tetrahedron(solid, tetrahedron, "[tetrahedra_after_split_tetrahedron]");
+  internal::check_point(point, "[tetrahedra_after_split_tetrahedron]");
   const Tetrahedron original = solid.tetrahedron(tetrahedron);
   std::array<Tetrahedron, 4> pieces{original, original, original, original};
   for (local_index_t i = 0; i < 4; ++i) {
@@ -50,12 +52,16 @@ std::array<Tetrahedron, 4> tetrahedra_after_split_tetrahedron(const TetrahedralS
 
 TetrahedraAfter tetrahedra_after_split_facet(const TetrahedralSolid<3>& solid,
                                              const PolyhedronFacet& facet, const Point<3>& point) {
+  internal::check_polyhedron_facet(solid, facet, "[tetrahedra_after_split_facet]");
+  internal::check_point(point, "[tetrahedra_after_split_facet]");
   return internal::tetrahedra_after_moved_corners(
       solid, internal::split_facet_corners(solid, facet), point);
 }
 
 TetrahedraAfter tetrahedra_after_split_facet(const TetrahedralSolid<3>& solid, index_t facet_id,
                                              const Point<3>& point) {
+  internal::check_store_facet(solid, facet_id, "[tetrahedra_after_split_facet]");
+  internal::check_point(point, "[tetrahedra_after_split_facet]");
   const auto vertices = solid.facets().facet_vertices(facet_id);
   return tetrahedra_after_split_facet(solid, solid.polyhedron_facet_from_vertices(vertices).value(),
                                       point);
@@ -64,6 +70,8 @@ TetrahedraAfter tetrahedra_after_split_facet(const TetrahedralSolid<3>& solid, i
 TetrahedraAfter tetrahedra_after_split_edge(const TetrahedralSolid<3>& solid,
                                             const PolyhedronFacetEdge& edge,
                                             const Point<3>& point) {
+  internal::check_polyhedron_facet_edge(solid, edge, "[tetrahedra_after_split_edge]");
+  internal::check_point(point, "[tetrahedra_after_split_edge]");
   return internal::tetrahedra_after_moved_corners(
       solid,
       internal::split_edge_corners(solid, solid.polyhedron_facet_edge_vertices(edge),
@@ -73,6 +81,8 @@ TetrahedraAfter tetrahedra_after_split_edge(const TetrahedralSolid<3>& solid,
 
 TetrahedraAfter tetrahedra_after_split_edge(const TetrahedralSolid<3>& solid, index_t edge_id,
                                             const Point<3>& point) {
+  internal::check_store_edge(solid, edge_id, "[tetrahedra_after_split_edge]");
+  internal::check_point(point, "[tetrahedra_after_split_edge]");
   const std::array<index_t, 2> vertices = solid.edges().edge_vertices(edge_id);
   return internal::tetrahedra_after_moved_corners(
       solid, internal::split_edge_corners(solid, vertices, solid.polyhedra_around_edge(vertices)),

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "argument_checks.h"
 #include "talvo/modifier_solid/tetrahedra_after.h"
 #include "tetrahedra_after_internal.h"
 
@@ -99,6 +100,8 @@ MovedCorners split_split_collapse_corners(const TetrahedralSolid<3>& solid,
 // the gap, the split-collapse creates nothing there.
 SplitCollapseEdgeTetrahedraAfter tetrahedra_after_split_collapse_edge(
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge, index_t apex) {
+  internal::check_polyhedron_facet_edge(solid, edge, "[tetrahedra_after_split_collapse_edge]");
+  internal::check_vertex(solid, apex, "[tetrahedra_after_split_collapse_edge]");
   return SplitCollapseEdgeTetrahedraAfter{
       internal::swap_edge_tetrahedra_after(solid, internal::plan_swap_edge(solid, edge, apex),
                                            solid.point(apex), internal::FanPairs::around_edge),
@@ -108,6 +111,9 @@ SplitCollapseEdgeTetrahedraAfter tetrahedra_after_split_collapse_edge(
 SplitCollapseEdgeTetrahedraAfter tetrahedra_after_split_collapse_edge(
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge, index_t apex,
     const Point<3>& point) {
+  internal::check_polyhedron_facet_edge(solid, edge, "[tetrahedra_after_split_collapse_edge]");
+  internal::check_vertex(solid, apex, "[tetrahedra_after_split_collapse_edge]");
+  internal::check_point(point, "[tetrahedra_after_split_collapse_edge]");
   internal::SwapEdgePlan plan = internal::plan_swap_edge(solid, edge, apex);
   const internal::MovedCorners corners =
       internal::corners_off_shell(solid.polyhedra_around_vertex(apex), plan.around);
@@ -121,12 +127,15 @@ SplitCollapseEdgeTetrahedraAfter tetrahedra_after_split_collapse_edge(
 
 SplitCollapseTetrahedraAfter tetrahedra_after_split_collapse_facet(
     const TetrahedralSolid<3>& solid, const PolyhedronFacet& facet) {
+  internal::check_polyhedron_facet(solid, facet, "[tetrahedra_after_split_collapse_facet]");
   const Point<3>& apex = solid.point(solid.polyhedron_vertex({facet.polyhedron_id, facet.facet_id}));
   return SplitCollapseTetrahedraAfter{split_collapse_facet_swap_part(solid, facet, apex), 0};
 }
 
 SplitCollapseTetrahedraAfter tetrahedra_after_split_collapse_facet(
     const TetrahedralSolid<3>& solid, const PolyhedronFacet& facet, const Point<3>& point) {
+  internal::check_polyhedron_facet(solid, facet, "[tetrahedra_after_split_collapse_facet]");
+  internal::check_point(point, "[tetrahedra_after_split_collapse_facet]");
   const index_t apex = solid.polyhedron_vertex({facet.polyhedron_id, facet.facet_id});
   internal::MovedCorners corners;
   for (const PolyhedronVertex& entry : solid.polyhedra_around_vertex(apex)) {
@@ -145,6 +154,8 @@ namespace detail {
 SplitSplitCollapsePolyhedra split_split_collapse_polyhedra(const TetrahedralSolid<3>& solid,
                                                            const PolyhedronFacetEdge& edge0,
                                                            const PolyhedronFacetEdge& edge1) {
+  internal::check_polyhedron_facet_edge(solid, edge0, "[split_split_collapse_polyhedra]");
+  internal::check_polyhedron_facet_edge(solid, edge1, "[split_split_collapse_polyhedra]");
   const PolyhedraAroundEdge around0 = solid.polyhedra_around_edge(edge0);
   SplitSplitCollapsePolyhedra result{{around0.begin(), around0.end()}, 0};
   const std::size_t nb_around_edge0 = result.polyhedra.size();
@@ -164,6 +175,9 @@ TetrahedraAfter tetrahedra_after_split_split_collapse(
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge0,
     const PolyhedronFacetEdge& edge1, const Point<3>& point, absl::Span<const index_t> polyhedra,
     index_t common_position) {
+  internal::check_polyhedron_facet_edge(solid, edge0, "[tetrahedra_after_split_split_collapse]");
+  internal::check_polyhedron_facet_edge(solid, edge1, "[tetrahedra_after_split_split_collapse]");
+  internal::check_point(point, "[tetrahedra_after_split_split_collapse]");
   return internal::tetrahedra_after_moved_corners(
       solid,
       internal::split_split_collapse_corners(solid, solid.polyhedron_facet_edge_vertices(edge0),
@@ -178,6 +192,9 @@ TetrahedraAfter tetrahedra_after_split_split_collapse(const TetrahedralSolid<3>&
                                                       const PolyhedronFacetEdge& edge0,
                                                       const PolyhedronFacetEdge& edge1,
                                                       const Point<3>& point) {
+  internal::check_polyhedron_facet_edge(solid, edge0, "[tetrahedra_after_split_split_collapse]");
+  internal::check_polyhedron_facet_edge(solid, edge1, "[tetrahedra_after_split_split_collapse]");
+  internal::check_point(point, "[tetrahedra_after_split_split_collapse]");
   const detail::SplitSplitCollapsePolyhedra touched =
       detail::split_split_collapse_polyhedra(solid, edge0, edge1);
   return detail::tetrahedra_after_split_split_collapse(solid, edge0, edge1, point,

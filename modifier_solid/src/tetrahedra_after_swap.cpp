@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "argument_checks.h"
 #include "talvo/modifier_solid/modifier_solid_exception.h"
 #include "talvo/modifier_solid/one_ring.h"
 #include "talvo/modifier_solid/tetrahedra_after.h"
@@ -50,6 +51,7 @@ SwapEdgeTetrahedraAfter swap_edge_tetrahedra_after(const TetrahedralSolid<3>& so
 
 SwapTetrahedraAfter tetrahedra_after_swap_facet(const TetrahedralSolid<3>& solid,
                                                 const PolyhedronFacet& facet) {
+  internal::check_polyhedron_facet(solid, facet, "[tetrahedra_after_swap_facet]");
   const std::optional<PolyhedronFacet> adjacent = solid.polyhedron_adjacent_facet(facet);
   if (!adjacent) {
     throw TalvoCommonModifierSolidException(solid.polyhedron_facet_barycenter(facet),
@@ -73,6 +75,8 @@ SwapTetrahedraAfter tetrahedra_after_swap_facet(const TetrahedralSolid<3>& solid
 SwapEdgeTetrahedraAfter tetrahedra_after_swap_edge(const TetrahedralSolid<3>& solid,
                                                    const PolyhedronFacetEdge& edge,
                                                    index_t apex) {
+  internal::check_polyhedron_facet_edge(solid, edge, "[tetrahedra_after_swap_edge]");
+  internal::check_vertex(solid, apex, "[tetrahedra_after_swap_edge]");
   return internal::swap_edge_tetrahedra_after(solid, internal::plan_swap_edge(solid, edge, apex),
                                               solid.point(apex), internal::FanPairs::all);
 }

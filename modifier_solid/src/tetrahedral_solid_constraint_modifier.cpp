@@ -1,9 +1,12 @@
 #include "talvo/modifier_solid/tetrahedral_solid_constraint_modifier.h"
 
 #include <absl/container/inlined_vector.h>
+#include <absl/strings/str_cat.h>
 
 #include <utility>
 
+#include "argument_checks.h"
+#include "talvo/modifier_solid/modifier_solid_exception.h"
 #include "talvo/modifier_solid/one_ring.h"
 
 namespace talvo {
@@ -75,11 +78,28 @@ std::vector<index_t> border_ring_vertices(const TetrahedralSolid<3>& solid,
   return border_vertices;
 }
 
+// The oriented vertices must be the edge's two vertices: the collapse filters and keeps by them.
+void check_collapse(const TetrahedralSolidModifier& modifier, const PolyhedronFacetEdge& edge,
+                    const ConstraintModifier::OrientedEdgeVertices& oriented) {
+  constexpr absl::string_view CALL = "[TetrahedralSolidConstraintModifier::collapse_edge]";
+  internal::check_active_polyhedron_facet_edge(modifier, edge, CALL);
+  const std::array<index_t, 2> vertices = modifier.solid().polyhedron_facet_edge_vertices(edge);
+  const bool same = (oriented.from == vertices[0] && oriented.to == vertices[1]) ||
+                    (oriented.from == vertices[1] && oriented.to == vertices[0]);
+  if (!same) {
+    throw TalvoCommonModifierSolidException(
+        modifier.solid().edge_barycenter(vertices), ExceptionType::data,
+        absl::StrCat(CALL, " Oriented vertices (", oriented.from, ", ", oriented.to,
+                     ") are not the vertices of edge (", vertices[0], ", ", vertices[1], ")"));
+  }
+}
+
 }  // namespace
 
 ConstraintOperationInfo TetrahedralSolidConstraintModifier::Impl::split_collapse_edge(
     const PolyhedronFacetEdge& edge, index_t apex, const Point<3>& point,
     const std::optional<SolidEdgeTShape>& tshape) {
+  internal::check_active_polyhedron_facet_edge(modifier(), edge, "[TetrahedralSolidConstraintModifier::split_collapse_edge]");
   // Read before the split replaces the edge's tetrahedron.
   const std::array<index_t, 2> vertices = solid().polyhedron_facet_edge_vertices(edge);
   ConstraintOperationInfo result = reduced(modifier().split_collapse_edge(edge, apex, point));
@@ -92,6 +112,7 @@ ConstraintOperationInfo TetrahedralSolidConstraintModifier::Impl::split_collapse
 ConstraintOperationInfo TetrahedralSolidConstraintModifier::Impl::split_collapse_facet(
     const PolyhedronFacet& facet, const Point<3>& point,
     const std::optional<PolyhedronVertex>& vertex) {
+  internal::check_active_polyhedron_facet(modifier(), facet, "[TetrahedralSolidConstraintModifier::split_collapse_facet]");
   const PolyhedronFacetVertices vertices = solid().polyhedron_facet_vertices(facet);
   ConstraintOperationInfo result = reduced(modifier().split_collapse_facet(facet, point));
   if (vertex) {
@@ -137,6 +158,7 @@ void TetrahedralSolidConstraintModifier::Constraints::add_constraints(const Cons
 
 ConstraintCollapseInfo TetrahedralSolidConstraintModifier::collapse_edge(
     const PolyhedronFacetEdge& edge, const OrientedEdgeVertices& oriented) {
+  check_collapse(impl_->modifier(), edge, oriented);
   impl_->filter_forbidden(oriented.from);
   TetrahedralSolidModifier& modifier = impl_->modifier();
   const TetrahedralSolid<3>& solid = impl_->solid();
@@ -162,6 +184,7 @@ ConstraintCollapseInfo TetrahedralSolidConstraintModifier::collapse_edge(
 
 ConstraintOperationInfo TetrahedralSolidConstraintModifier::split_edge(
     const PolyhedronFacetEdge& edge, const Point<3>& point) {
+  internal::check_active_polyhedron_facet_edge(impl_->modifier(), edge, "[TetrahedralSolidConstraintModifier::split_edge]");
   const TetrahedralSolidModifier::SplitEdgeInfo split = impl_->modifier().split_edge(edge, point);
   ConstraintOperationInfo result{split.vertex, {}};
   result.tetrahedra.reserve(split.first_tetrahedra.size() + split.second_tetrahedra.size());
@@ -177,11 +200,13 @@ std::vector<index_t> TetrahedralSolidConstraintModifier::swap_edge(
 
 ConstraintOperationInfo TetrahedralSolidConstraintModifier::split_facet(
     const PolyhedronFacet& facet, const Point<3>& point) {
+  internal::check_active_polyhedron_facet(impl_->modifier(), facet, "[TetrahedralSolidConstraintModifier::split_facet]");
   return reduced(impl_->modifier().split_facet(facet, point));
 }
 
 std::vector<std::array<index_t, 3>> TetrahedralSolidConstraintModifier::swap_facet(
     const PolyhedronFacet& facet, const std::optional<PolyhedronVertex>& vertex) {
+  internal::check_active_polyhedron_facet(impl_->modifier(), facet, "[TetrahedralSolidConstraintModifier::swap_facet]");
   const PolyhedronFacetVertices vertices = impl_->solid().polyhedron_facet_vertices(facet);
   const TetrahedralSolidModifier::SwapFacetInfo swap = impl_->modifier().swap_facet(facet);
   if (vertex) {
@@ -192,6 +217,7 @@ std::vector<std::array<index_t, 3>> TetrahedralSolidConstraintModifier::swap_fac
 
 ConstraintOperationInfo TetrahedralSolidConstraintModifier::split_collapse_edge(
     const PolyhedronFacetEdge& edge, index_t apex, const std::optional<SolidEdgeTShape>& tshape) {
+  internal::check_vertex(impl_->solid(), apex, "[TetrahedralSolidConstraintModifier::split_collapse_edge]");
   const Point<3> apex_position = impl_->solid().point(apex);
   return impl_->split_collapse_edge(edge, apex, apex_position, tshape);
 }
@@ -204,6 +230,7 @@ ConstraintOperationInfo TetrahedralSolidConstraintModifier::split_collapse_edge(
 
 ConstraintOperationInfo TetrahedralSolidConstraintModifier::split_collapse_facet(
     const PolyhedronFacet& facet, const std::optional<PolyhedronVertex>& vertex) {
+  internal::check_active_polyhedron_facet(impl_->modifier(), facet, "[TetrahedralSolidConstraintModifier::split_collapse_facet]");
   const TetrahedralSolid<3>& solid = impl_->solid();
   const Point<3> apex_position =
       solid.point(solid.polyhedron_vertex({facet.polyhedron_id, facet.facet_id}));
@@ -218,6 +245,8 @@ ConstraintOperationInfo TetrahedralSolidConstraintModifier::split_collapse_facet
 
 ConstraintOperationInfo TetrahedralSolidConstraintModifier::split_split_collapse(
     const PolyhedronFacetEdge& edge0, const PolyhedronFacetEdge& edge1, const Point<3>& point) {
+  internal::check_active_polyhedron_facet_edge(impl_->modifier(), edge0, "[TetrahedralSolidConstraintModifier::split_split_collapse]");
+  internal::check_active_polyhedron_facet_edge(impl_->modifier(), edge1, "[TetrahedralSolidConstraintModifier::split_split_collapse]");
   const TetrahedralSolid<3>& solid = impl_->solid();
   const std::array<index_t, 2> vertices0 = solid.polyhedron_facet_edge_vertices(edge0);
   const std::array<index_t, 2> vertices1 = solid.polyhedron_facet_edge_vertices(edge1);
@@ -235,6 +264,7 @@ ConstraintRemovalInfo TetrahedralSolidConstraintModifier::remove_triple_adjacenc
 
 ConstraintRemovalInfo TetrahedralSolidConstraintModifier::remove_double_adjacency(
     const PolyhedronFacetEdge& edge) {
+  internal::check_active_polyhedron_facet_edge(impl_->modifier(), edge, "[TetrahedralSolidConstraintModifier::remove_double_adjacency]");
   const std::array<index_t, 2> vertices = impl_->solid().polyhedron_facet_edge_vertices(edge);
   impl_->modifier().remove_double_adjacency(edge);
   impl_->constraints.forbidden_edges.add(vertices);
@@ -243,6 +273,7 @@ ConstraintRemovalInfo TetrahedralSolidConstraintModifier::remove_double_adjacenc
 
 ConstraintSwapEdgeInfo TetrahedralSolidConstraintModifier::do_swap_edge(
     const PolyhedronFacetEdge& edge, index_t apex, const std::optional<SolidEdgeTShape>& tshape) {
+  internal::check_active_polyhedron_facet_edge(impl_->modifier(), edge, "[TetrahedralSolidConstraintModifier::swap_edge]");
   const TetrahedralSolid<3>& solid = impl_->solid();
   const std::array<index_t, 2> vertices = solid.polyhedron_facet_edge_vertices(edge);
   ConstraintSwapEdgeInfo result;
@@ -264,6 +295,7 @@ ConstraintSwapEdgeInfo TetrahedralSolidConstraintModifier::do_swap_edge(
 
 ConstraintRemovalInfo TetrahedralSolidConstraintModifier::do_remove_triple_adjacency(
     const PolyhedronVertex& vertex, bool keep_vertex) {
+  internal::check_active_polyhedron_vertex(impl_->modifier(), vertex, "[TetrahedralSolidConstraintModifier::remove_triple_adjacency]");
   const TetrahedralSolid<3>& solid = impl_->solid();
   TetrahedralSolidModifier& modifier = impl_->modifier();
   const PolyhedronFacetVertices opposite_facet =

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "argument_checks.h"
 #include "talvo/geometry/distances.h"
 #include "talvo/modifier_solid/snapping_detection.h"
 
@@ -34,6 +35,9 @@ TetrahedralSolidEpsilonModifier::~TetrahedralSolidEpsilonModifier() = default;
 
 SplitInfo TetrahedralSolidEpsilonModifier::insert_point_in_tetrahedron(index_t tetrahedron,
                                                                        const Point<3>& point) {
+  internal::check_active_tetrahedron(
+      *this, tetrahedron, "[TetrahedralSolidEpsilonModifier::insert_point_in_tetrahedron]");
+  internal::check_point(point, "[TetrahedralSolidEpsilonModifier::insert_point_in_tetrahedron]");
   if (const std::optional<local_index_t> local =
           detail::snapping_detection<3>(solid(), tetrahedron, point)) {
     return snapped_split(solid().polyhedron_vertex({tetrahedron, *local}));
@@ -43,6 +47,9 @@ SplitInfo TetrahedralSolidEpsilonModifier::insert_point_in_tetrahedron(index_t t
 
 SplitInfo TetrahedralSolidEpsilonModifier::insert_point_on_facet(const PolyhedronFacet& facet,
                                                                  const Point<3>& point) {
+  internal::check_active_polyhedron_facet(
+      *this, facet, "[TetrahedralSolidEpsilonModifier::insert_point_on_facet]");
+  internal::check_point(point, "[TetrahedralSolidEpsilonModifier::insert_point_on_facet]");
   if (const std::optional<local_index_t> local =
           detail::snapping_detection<3>(solid(), facet, point)) {
     return snapped_split(solid().polyhedron_facet_vertex({facet, *local}));
@@ -53,6 +60,9 @@ SplitInfo TetrahedralSolidEpsilonModifier::insert_point_on_facet(const Polyhedro
 
 SplitEdgeInfo TetrahedralSolidEpsilonModifier::insert_point_on_edge(index_t edge,
                                                                     const Point<3>& point) {
+  internal::check_store_edge(solid(), edge,
+                             "[TetrahedralSolidEpsilonModifier::insert_point_on_edge]");
+  internal::check_point(point, "[TetrahedralSolidEpsilonModifier::insert_point_on_edge]");
   const std::array<index_t, 2> vertices = solid().edges().edge_vertices(edge);
   for (const index_t vertex : vertices) {
     if (point_point_distance(point, solid().point(vertex)) < EDGE_SNAPPING_DISTANCE) {
@@ -66,6 +76,9 @@ SplitEdgeInfo TetrahedralSolidEpsilonModifier::insert_point_on_edge(index_t edge
 
 SplitEdgeInfo TetrahedralSolidEpsilonModifier::insert_point_on_edge(const PolyhedronFacetEdge& edge,
                                                                     const Point<3>& point) {
+  internal::check_active_polyhedron_facet_edge(
+      *this, edge, "[TetrahedralSolidEpsilonModifier::insert_point_on_edge]");
+  internal::check_point(point, "[TetrahedralSolidEpsilonModifier::insert_point_on_edge]");
   const index_t solid_edge =
       solid().edges().edge_from_vertices(solid().polyhedron_facet_edge_vertices(edge)).value();
   return insert_point_on_edge(solid_edge, point);

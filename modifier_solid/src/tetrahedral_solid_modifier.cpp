@@ -1,13 +1,15 @@
 #include "talvo/modifier_solid/tetrahedral_solid_modifier.h"
 
+#include <absl/container/inlined_vector.h>
+
 #include <algorithm>
 #include <utility>
 
-#include <absl/container/inlined_vector.h>
-
+#include "argument_checks.h"
 #include "modifier_state.h"
 #include "split_edge.h"
 #include "split_facet.h"
+#include "talvo/basic/checks.h"
 
 namespace talvo {
 
@@ -63,16 +65,29 @@ const TetrahedralSolid<3>& TetrahedralSolidModifier::solid() const { return stat
 TetrahedralSolidBuilder<3>& TetrahedralSolidModifier::builder() { return state_->builder(); }
 
 bool TetrahedralSolidModifier::is_tetrahedron_active(index_t tetrahedron) const {
+  if constexpr (HOT_QUERY_CHECKS) {
+    internal::check_tetrahedron(state_->solid(), tetrahedron,
+                                "[TetrahedralSolidModifier::is_tetrahedron_active]");
+  }
   return state_->is_tetrahedron_active(tetrahedron);
 }
 
 bool TetrahedralSolidModifier::is_facet_active(index_t facet) const {
+  // Without facets the flag lookup below throws its own message.
+  if (state_->solid().are_facets_enabled()) {
+    internal::check_store_facet(state_->solid(), facet,
+                                "[TetrahedralSolidModifier::is_facet_active]");
+  }
   return state_->is_facet_active(facet);
 }
 
 void TetrahedralSolidModifier::inactive_tetrahedra(absl::Span<const index_t> tetrahedra) {
   const TetrahedralSolid<3>& solid = state_->solid();
   TetrahedralSolidBuilder<3>& builder = state_->builder();
+  for (const index_t tetrahedron : tetrahedra) {
+    internal::check_tetrahedron(solid, tetrahedron,
+                                "[TetrahedralSolidModifier::inactive_tetrahedra]");
+  }
   absl::InlinedVector<index_t, 16> sorted(tetrahedra.begin(), tetrahedra.end());
   std::sort(sorted.begin(), sorted.end());
   const auto in_span = [&sorted](index_t tetrahedron) {

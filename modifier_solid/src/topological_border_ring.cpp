@@ -1,5 +1,5 @@
+#include "argument_checks.h"
 #include "talvo/modifier_solid/topological_invalidities.h"
-
 #include "topological_internal.h"
 
 namespace talvo {
@@ -59,6 +59,8 @@ std::optional<OpenBorderRing> collapse_border_ring(const TetrahedralSolid<3>& so
 
 BorderRingCheck does_collapse_edge_create_topological_invalidities(
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge) {
+  internal::check_polyhedron_facet_edge(solid, edge,
+                                        "[does_collapse_edge_create_topological_invalidities]");
   const std::optional<internal::OpenBorderRing> ring = internal::collapse_border_ring(solid, edge);
   if (!ring) {
     return BorderRingCheck{};
@@ -68,6 +70,9 @@ BorderRingCheck does_collapse_edge_create_topological_invalidities(
 
 BorderRingCheck does_split_collapse_edge_create_topological_invalidities(
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge, index_t apex) {
+  internal::check_polyhedron_facet_edge(
+      solid, edge, "[does_split_collapse_edge_create_topological_invalidities]");
+  internal::check_vertex(solid, apex, "[does_split_collapse_edge_create_topological_invalidities]");
   const std::array<index_t, 2> vertices = solid.polyhedron_facet_edge_vertices(edge);
   const std::array<index_t, 3> facet_vertices{vertices[0], vertices[1], apex};
   const std::optional<PolyhedronFacet> facet =
@@ -100,6 +105,8 @@ BorderRingCheck does_split_collapse_edge_create_topological_invalidities(
 
 BorderRingCheck does_split_collapse_facet_create_topological_invalidities(
     const TetrahedralSolid<3>& solid, const PolyhedronFacet& facet) {
+  internal::check_polyhedron_facet(solid, facet,
+                                   "[does_split_collapse_facet_create_topological_invalidities]");
   const bool on_border = solid.is_polyhedron_facet_on_border(facet);
   internal::BorderRing ring;
   for (const index_t vertex : solid.polyhedron_facet_vertices(facet)) {

@@ -1,9 +1,10 @@
 #include "talvo/modifier_solid/tshape.h"
 
-#include <algorithm>
-
 #include <absl/container/inlined_vector.h>
 
+#include <algorithm>
+
+#include "argument_checks.h"
 #include "talvo/geometry/basic_objects.h"
 #include "talvo/geometry/distances.h"
 
@@ -34,6 +35,7 @@ std::optional<local_index_t> apex_on_triangle(const TetrahedralSolid<3>& solid,
 
 std::optional<PolyhedronVertex> facet_tshape_apex(const TetrahedralSolid<3>& solid,
                                                   const PolyhedronFacet& facet) {
+  internal::check_polyhedron_facet(solid, facet, "[facet_tshape_apex]");
   const Triangle<3> triangle = solid.triangle(facet);
   const auto facet_vertices = solid.polyhedron_facet_vertices(facet);
   if (const auto apex = apex_on_triangle(solid, facet.polyhedron_id, facet_vertices, triangle)) {
@@ -49,6 +51,7 @@ std::optional<PolyhedronVertex> facet_tshape_apex(const TetrahedralSolid<3>& sol
 
 std::optional<SolidEdgeTShape> edge_tshape_apex(const TetrahedralSolid<3>& solid,
                                                 const PolyhedronFacetEdge& edge) {
+  internal::check_polyhedron_facet_edge(solid, edge, "[edge_tshape_apex]");
   const std::array<index_t, 2> vertices = solid.polyhedron_facet_edge_vertices(edge);
   const Segment<3> segment{solid.point(vertices[0]), solid.point(vertices[1])};
   for (const index_t tetrahedron : solid.polyhedra_around_edge(edge)) {

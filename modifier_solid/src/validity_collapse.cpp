@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "argument_checks.h"
 #include "talvo/modifier_solid/tetrahedra_after.h"
 #include "talvo/modifier_solid/topological_invalidities.h"
 #include "talvo/modifier_solid/validity.h"
@@ -52,6 +53,8 @@ CollapseEdgeValidity collapse_validity(const TetrahedralSolid<3>& solid,
 
 bool is_collapse_edge_valid(const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge,
                             const Point<3>& point) {
+  internal::check_polyhedron_facet_edge(solid, edge, "[is_collapse_edge_valid]");
+  internal::check_point(point, "[is_collapse_edge_valid]");
   const internal::CollapseNeighbourhood neighbourhood =
       internal::collapse_neighbourhood(solid, solid.polyhedron_facet_edge_vertices(edge));
   return internal::are_moved_corners_positive(
@@ -61,6 +64,8 @@ bool is_collapse_edge_valid(const TetrahedralSolid<3>& solid, const PolyhedronFa
 
 bool is_collapse_edge_valid(const TetrahedralSolid<3>& solid, index_t edge,
                             const Point<3>& point) {
+  internal::check_store_edge(solid, edge, "[is_collapse_edge_valid]");
+  internal::check_point(point, "[is_collapse_edge_valid]");
   const std::array<index_t, 2> vertices = solid.edges().edge_vertices(edge);
   const internal::CollapseNeighbourhood neighbourhood =
       internal::collapse_neighbourhood(solid, vertices);
@@ -74,6 +79,8 @@ bool is_collapse_edge_valid(const TetrahedralSolid<3>& solid, index_t edge,
 
 bool is_collapse_edge_valid(const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge,
                             unsigned char kept) {
+  internal::check_polyhedron_facet_edge(solid, edge, "[is_collapse_edge_valid]");
+  internal::check_kept(kept, "[is_collapse_edge_valid]");
   const std::array<index_t, 2> vertices = solid.polyhedron_facet_edge_vertices(edge);
   const internal::CollapseNeighbourhood neighbourhood =
       internal::collapse_neighbourhood(solid, vertices);
@@ -84,6 +91,8 @@ bool is_collapse_edge_valid(const TetrahedralSolid<3>& solid, const PolyhedronFa
 }
 
 bool is_collapse_edge_valid(const TetrahedralSolid<3>& solid, index_t edge, unsigned char kept) {
+  internal::check_store_edge(solid, edge, "[is_collapse_edge_valid]");
+  internal::check_kept(kept, "[is_collapse_edge_valid]");
   const std::array<index_t, 2> vertices = solid.edges().edge_vertices(edge);
   const internal::CollapseNeighbourhood neighbourhood =
       internal::collapse_neighbourhood(solid, vertices);
@@ -99,24 +108,32 @@ bool is_collapse_edge_valid(const TetrahedralSolid<3>& solid, index_t edge, unsi
 CollapseEdgeValidity collapse_edge_validity(const TetrahedralSolid<3>& solid,
                                             const PolyhedronFacetEdge& edge,
                                             const Point<3>& point) {
+  internal::check_polyhedron_facet_edge(solid, edge, "[collapse_edge_validity]");
+  internal::check_point(point, "[collapse_edge_validity]");
   return collapse_validity(solid, tetrahedra_after_collapse_edge(solid, edge, point),
                            solid.polyhedron_facet_edge_vertices(edge));
 }
 
 CollapseEdgeValidity collapse_edge_validity(const TetrahedralSolid<3>& solid, index_t edge,
                                             const Point<3>& point) {
+  internal::check_store_edge(solid, edge, "[collapse_edge_validity]");
+  internal::check_point(point, "[collapse_edge_validity]");
   return collapse_validity(solid, tetrahedra_after_collapse_edge(solid, edge, point),
                            solid.edges().edge_vertices(edge));
 }
 
 CollapseEdgeValidity collapse_edge_validity(const TetrahedralSolid<3>& solid,
                                             const PolyhedronFacetEdge& edge, unsigned char kept) {
+  internal::check_polyhedron_facet_edge(solid, edge, "[collapse_edge_validity]");
+  internal::check_kept(kept, "[collapse_edge_validity]");
   return collapse_validity(solid, tetrahedra_after_collapse_edge(solid, edge, kept),
                            solid.polyhedron_facet_edge_vertices(edge));
 }
 
 CollapseEdgeValidity collapse_edge_validity(const TetrahedralSolid<3>& solid, index_t edge,
                                             unsigned char kept) {
+  internal::check_store_edge(solid, edge, "[collapse_edge_validity]");
+  internal::check_kept(kept, "[collapse_edge_validity]");
   return collapse_validity(solid, tetrahedra_after_collapse_edge(solid, edge, kept),
                            solid.edges().edge_vertices(edge));
 }

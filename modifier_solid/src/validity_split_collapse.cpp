@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 
+#include "argument_checks.h"
 #include "talvo/modifier_solid/tetrahedra_after.h"
 #include "talvo/modifier_solid/topological_invalidities.h"
 #include "talvo/modifier_solid/validity.h"
@@ -54,17 +55,23 @@ bool is_split_collapse_edge_valid_at(const TetrahedralSolid<3>& solid,
 
 bool is_split_collapse_edge_valid(const TetrahedralSolid<3>& solid,
                                   const PolyhedronFacetEdge& edge, index_t apex) {
+  internal::check_polyhedron_facet_edge(solid, edge, "[is_split_collapse_edge_valid]");
+  internal::check_vertex(solid, apex, "[is_split_collapse_edge_valid]");
   return is_split_collapse_edge_valid_at(solid, edge, apex, solid.point(apex), ApexMove::stays);
 }
 
 bool is_split_collapse_edge_valid(const TetrahedralSolid<3>& solid,
                                   const PolyhedronFacetEdge& edge, index_t apex,
                                   const Point<3>& point) {
+  internal::check_polyhedron_facet_edge(solid, edge, "[is_split_collapse_edge_valid]");
+  internal::check_vertex(solid, apex, "[is_split_collapse_edge_valid]");
+  internal::check_point(point, "[is_split_collapse_edge_valid]");
   return is_split_collapse_edge_valid_at(solid, edge, apex, point, ApexMove::moves_to_point);
 }
 
 bool is_split_collapse_facet_valid(const TetrahedralSolid<3>& solid,
                                    const PolyhedronFacet& facet) {
+  internal::check_polyhedron_facet(solid, facet, "[is_split_collapse_facet_valid]");
   return are_split_collapse_tetrahedra_positive(
              tetrahedra_after_split_collapse_facet(solid, facet)) &&
          !internal::split_collapse_facet_breaks_sphere(solid, facet) &&
@@ -73,6 +80,8 @@ bool is_split_collapse_facet_valid(const TetrahedralSolid<3>& solid,
 
 bool is_split_collapse_facet_valid(const TetrahedralSolid<3>& solid,
                                    const PolyhedronFacet& facet, const Point<3>& point) {
+  internal::check_polyhedron_facet(solid, facet, "[is_split_collapse_facet_valid]");
+  internal::check_point(point, "[is_split_collapse_facet_valid]");
   return are_split_collapse_tetrahedra_positive(
              tetrahedra_after_split_collapse_facet(solid, facet, point)) &&
          !internal::split_collapse_facet_breaks_sphere(solid, facet) &&
@@ -82,6 +91,9 @@ bool is_split_collapse_facet_valid(const TetrahedralSolid<3>& solid,
 bool is_split_split_collapse_valid(const TetrahedralSolid<3>& solid,
                                    const PolyhedronFacetEdge& edge0,
                                    const PolyhedronFacetEdge& edge1, const Point<3>& point) {
+  internal::check_polyhedron_facet_edge(solid, edge0, "[is_split_split_collapse_valid]");
+  internal::check_polyhedron_facet_edge(solid, edge1, "[is_split_split_collapse_valid]");
+  internal::check_point(point, "[is_split_split_collapse_valid]");
   std::array<index_t, 2> vertices0 = solid.polyhedron_facet_edge_vertices(edge0);
   std::array<index_t, 2> vertices1 = solid.polyhedron_facet_edge_vertices(edge1);
   // The same edge twice: its first split removes it, so the second has nothing to split.

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstddef>
 
+#include "argument_checks.h"
 #include "talvo/modifier_solid/tetrahedra_after.h"
 #include "talvo/modifier_solid/validity.h"
 #include "validity_internal.h"
@@ -66,6 +67,7 @@ bool is_swap_edge_fan_valid(const TetrahedralSolid<3>& solid, index_t apex,
 }  // namespace
 
 bool is_swap_facet_valid(const TetrahedralSolid<3>& solid, const PolyhedronFacet& facet) {
+  internal::check_polyhedron_facet(solid, facet, "[is_swap_facet_valid]");
   if (solid.is_polyhedron_facet_on_border(facet)) {
     return false;
   }
@@ -77,6 +79,7 @@ bool is_swap_facet_valid(const TetrahedralSolid<3>& solid, const PolyhedronFacet
 
 SwapFacetValidity swap_facet_validity(const TetrahedralSolid<3>& solid,
                                       const PolyhedronFacet& facet) {
+  internal::check_polyhedron_facet(solid, facet, "[swap_facet_validity]");
   SwapFacetValidity validity;
   if (solid.is_polyhedron_facet_on_border(facet)) {
     validity.facet_on_border = true;
@@ -88,6 +91,8 @@ SwapFacetValidity swap_facet_validity(const TetrahedralSolid<3>& solid,
 
 bool is_swap_edge_valid(const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge,
                         index_t apex) {
+  internal::check_polyhedron_facet_edge(solid, edge, "[is_swap_edge_valid]");
+  internal::check_vertex(solid, apex, "[is_swap_edge_valid]");
   // Same answer as detail::is_swap_edge_valid of the prediction, but the fan is checked as it
   // is computed: no record to fill, and an early stop at the first rejected tetrahedron.
   const internal::SwapEdgePlan plan = internal::plan_swap_edge(solid, edge, apex);
@@ -102,6 +107,8 @@ bool is_swap_edge_valid(const TetrahedralSolid<3>& solid, const PolyhedronFacetE
 
 SwapEdgeValidity swap_edge_validity(const TetrahedralSolid<3>& solid,
                                     const PolyhedronFacetEdge& edge, index_t apex) {
+  internal::check_polyhedron_facet_edge(solid, edge, "[swap_edge_validity]");
+  internal::check_vertex(solid, apex, "[swap_edge_validity]");
   SwapEdgeValidity validity;
   internal::record_rejected_swap(tetrahedra_after_swap_edge(solid, edge, apex), validity);
   return validity;
@@ -111,6 +118,7 @@ namespace detail {
 
 bool is_swap_edge_valid(const TetrahedralSolid<3>& solid, index_t apex,
                         const SwapEdgeTetrahedraAfter& after) {
+  internal::check_vertex(solid, apex, "[is_swap_edge_valid]");
   return is_swap_edge_fan_valid(solid, apex, after.tetrahedra, after.one_ring,
                                 border_gap_of(solid, after));
 }
