@@ -1,0 +1,107 @@
+// What the remesher's passes share: the solid and its modifiers for one pass, the quality rule,
+// the kept features, the options and the pass's statistics.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "feature_set.h"
+#include "talvo/modifier_common/modifiable_object.h"
+#include "talvo/modifier_solid/tetrahedral_solid_constraint_modifier.h"
+#include "talvo/modifier_solid/tetrahedral_solid_improvement_simulator.h"
+#include "talvo/modifier_solid/tetrahedral_solid_modifier.h"
+#include "talvo/remesher_solid/mesh_quality.h"
+#include "talvo/remesher_solid/remesh.h"
+
+namespace talvo::internal {
+
+// The quality of a tetrahedron is its smallest dihedral angle (degrees), the quality of a region
+// its worst tetrahedron's. Splits and collapses must keep every created tetrahedron at least as
+// good as the input's worst (`floor`); flips and moves must make the region's worst better.
+class RemeshQualityModel final : public TetrahedralSolidImprovementSimulator3D {
+ public:
+  enum class Rule { above_floor, rises };
+
+  RemeshQualityModel(const TetrahedralSolid<3>& solid, double floor, Rule rule)
+      : TetrahedralSolidImprovementSimulator3D(solid), floor_(floor), rule_(rule) {}
+
+  std::string metric_name() const override { return "minimum dihedral angle"; }
+  double combine_metrics(double first, double second) const override {
+    return std::min(first, second);
+  }
+  bool is_improvement(const std::array<double, 2>& old_and_new) const override {
+    if (old_and_new[1] < floor_) {
+      return false;
+    }
+    // A tiny margin keeps round-off from flipping a region back and forth.
+    return rule_ == Rule::above_floor || old_and_new[1] > old_and_new[0] + 1e-9;
+  }
+  double tetrahedron_metric(const Tetrahedron& tetrahedron) const override {
+    return tetrahedron_min_dihedral_angle(tetrahedron);
+  }
+
+ private:
+  double floor_;
+  Rule rule_;
+};
+
+// Calls the progress callback at each further hundredth of the candidates, and at the end.
+class ProgressReporter {
+ public:
+  ProgressReporter(const RemeshOptions& options, index_t iteration, RemeshPassKind pass,
+                   index_t total)
+      : callback_(options.progress), progress_{iteration, pass, 0, total},
+        step_(std::max<index_t>(1, total / 100)) {}
+
+  void advance(index_t done) {
+    if (callback_ && done >= next_) {
+      progress_.done = done;
+      callback_(progress_);
+      next_ = done + step_;
+    }
+  }
+  void finish() {
+    if (callback_) {
+      progress_.done = progress_.total;
+      callback_(progress_);
+    }
+  }
+
+ private:
+  const std::function<void(const RemeshProgress&)>& callback_;
+  RemeshProgress progress_;
+  index_t step_;
+  index_t next_{0};
+};
+
+struct RemeshPass {
+  const TetrahedralSolid<3>& solid;
+  TetrahedralSolidModifier& modifier;
+  TetrahedralSolidConstraintModifier& constrained;
+  RemeshQualityModel& quality;
+  FeatureSet& features;
+  const RemeshOptions& options;
+  RemeshPassStatistics& statistics;
+
+  const ModifiableObject<TetrahedralSolid<3>>& modifiable() const {
+    return constrained.modifiable_solid();
+  }
+  const TetrahedralSolidConstraintModifier::Constraints& constraints() const {
+    return constrained.constraints();
+  }
+  // After a tetrahedron kept its index but changed shape.
+  template <typename Tetrahedra>
+  void forget_quality(const Tetrahedra& tetrahedra) const {
+    for (const index_t t : tetrahedra) {
+      quality.reset_metric(t);
+    }
+  }
+};
+
+void run_split_pass(RemeshPass& pass);
+void run_collapse_pass(RemeshPass& pass);
+void run_flip_pass(RemeshPass& pass);
+void run_smooth_pass(RemeshPass& pass);
+
+}  // namespace talvo::internal
