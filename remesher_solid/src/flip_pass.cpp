@@ -41,12 +41,12 @@ void flip_facets(RemeshPass& pass, ProgressReporter& progress, index_t offset) {
   }
 }
 
-// Swaps each edge of the store (exact at the start of the pass) towards the first ring vertex
+// Swaps each of the first `nb_edges` edges of the store (exact when the pass starts) towards
+// the first ring vertex
 // that passes every test.
-void swap_edges(RemeshPass& pass, ProgressReporter& progress, index_t offset) {
+void swap_edges(RemeshPass& pass, index_t nb_edges, ProgressReporter& progress, index_t offset) {
   const TetrahedralSolid<3>& solid = pass.solid;
   RemeshPassStatistics& statistics = pass.statistics;
-  const index_t nb_edges = solid.edges().nb_edges();
   for (index_t e = 0; e < nb_edges; ++e) {
     progress.advance(offset + e);
     const std::array<index_t, 2> vertices = solid.edges().edge_vertices(e);
@@ -91,7 +91,7 @@ void run_flip_pass(RemeshPass& pass) {
   ProgressReporter progress{pass.options, pass.statistics.iteration, pass.statistics.pass,
                             nb_tetrahedra + nb_edges};
   flip_facets(pass, progress, 0);
-  swap_edges(pass, progress, nb_tetrahedra);
+  swap_edges(pass, nb_edges, progress, nb_tetrahedra);
   progress.finish();
 }
 

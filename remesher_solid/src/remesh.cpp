@@ -15,6 +15,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Splits and collapses may spoil a region down to this worst mean ratio, not further.
+constexpr double SIZING_TOLERANCE = 0.4;
+
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -60,8 +63,8 @@ class PassRunner {
           ModifiableObject<TetrahedralSolid<3>>{solid_, modifier}, std::move(constraints)};
       const bool sizing = kind == RemeshPassKind::split || kind == RemeshPassKind::collapse;
       internal::RemeshQualityModel quality{
-          solid_, floor_,
-          sizing ? internal::RemeshQualityModel::Rule::above_floor
+          solid_, floor_, SIZING_TOLERANCE,
+          sizing ? internal::RemeshQualityModel::Rule::sizing
                  : internal::RemeshQualityModel::Rule::rises};
       internal::RemeshPass pass{solid_,   modifier, constrained, quality,
                                 features_, options_, statistics};

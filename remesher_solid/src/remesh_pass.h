@@ -16,33 +16,44 @@
 
 namespace talvo::internal {
 
-// The quality of a tetrahedron is its smallest dihedral angle (degrees), the quality of a region
-// its worst tetrahedron's. Splits and collapses must keep every created tetrahedron at least as
-// good as the input's worst (`floor`); flips and moves must make the region's worst better.
+// The quality of a tetrahedron is its mean ratio, the quality of a region its worst
+// tetrahedron's; a tetrahedron with a dihedral angle below the input's smallest (`floor`, degrees)
+// scores -1, which no operation may create. Flips and moves must make the region's worst better;
+// splits and collapses may make it worse, but not below `sizing_tolerance` when it was better than
+// that: otherwise coarsening trades the whole mesh's quality for edge lengths.
 class RemeshQualityModel final : public TetrahedralSolidImprovementSimulator3D {
  public:
-  enum class Rule { above_floor, rises };
+  enum class Rule { sizing, rises };
 
-  RemeshQualityModel(const TetrahedralSolid<3>& solid, double floor, Rule rule)
-      : TetrahedralSolidImprovementSimulator3D(solid), floor_(floor), rule_(rule) {}
+  RemeshQualityModel(const TetrahedralSolid<3>& solid, double floor, double sizing_tolerance,
+                     Rule rule)
+      : TetrahedralSolidImprovementSimulator3D(solid), floor_(floor),
+        sizing_tolerance_(sizing_tolerance), rule_(rule) {}
 
-  std::string metric_name() const override { return "minimum dihedral angle"; }
+  std::string metric_name() const override { return "minimum mean ratio above a dihedral floor"; }
   double combine_metrics(double first, double second) const override {
     return std::min(first, second);
   }
   bool is_improvement(const std::array<double, 2>& old_and_new) const override {
-    if (old_and_new[1] < floor_) {
+    if (old_and_new[1] <= 0) {
       return false;
     }
+    if (rule_ == Rule::sizing) {
+      return old_and_new[1] >= std::min(old_and_new[0], sizing_tolerance_);
+    }
     // A tiny margin keeps round-off from flipping a region back and forth.
-    return rule_ == Rule::above_floor || old_and_new[1] > old_and_new[0] + 1e-9;
+    return old_and_new[1] > old_and_new[0] + 1e-9;
   }
   double tetrahedron_metric(const Tetrahedron& tetrahedron) const override {
-    return tetrahedron_min_dihedral_angle(tetrahedron);
+    if (tetrahedron_min_dihedral_angle(tetrahedron) < floor_) {
+      return -1;
+    }
+    return tetrahedron_mean_ratio(tetrahedron);
   }
 
  private:
   double floor_;
+  double sizing_tolerance_;
   Rule rule_;
 };
 

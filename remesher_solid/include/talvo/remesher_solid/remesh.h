@@ -5,13 +5,14 @@
 // - collapse: edges shorter than 4/5 h are collapsed onto one of their vertices, shortest first,
 //   unless that would create an edge longer than 4/3 h;
 // - flip: facet flips (2-3) and edge swaps, each applied when the worst tetrahedron of the
-//   changed region gets better;
+//   changed region gets better (by mean ratio, see mesh_quality.h);
 // - smooth: each free vertex is moved towards the centroid of its neighbours (border vertices
 //   within their plane) where the worst tetrahedron around it gets better.
 // Every operation is applied only when the modifier's validity checks allow it (no flat or
 // inverted tetrahedron, no broken topology) and when none of the tetrahedra it creates has a
 // smaller dihedral angle than the input's smallest: the result's minimum dihedral angle is never
-// below the input's.
+// below the input's. Splits and collapses may lower the worst mean ratio of the region they
+// change, but not below 0.4 when it was above.
 //
 // The border keeps its shape: border vertices only move within the planes of their border facets
 // (the constraint modifier's planar border rule). Feature edges (border edges whose two border
@@ -76,9 +77,9 @@ struct RemeshPassStatistics {
   index_t refused_by_constraints{0};
   // Refused by the geometric or topological validity checks.
   index_t refused_by_validity{0};
-  // Refused because a created tetrahedron would be worse than the input's worst (splits and
-  // collapses) or because the region would not get better (flips and smoothing), or because a
-  // collapse would create a long edge.
+  // Refused because a created tetrahedron would be worse than the input's worst or the region
+  // would lose too much (splits and collapses), because the region would not get better (flips
+  // and smoothing), or because a collapse would create a long edge.
   index_t refused_by_quality{0};
   double seconds{0};
 };
