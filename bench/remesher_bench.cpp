@@ -59,6 +59,9 @@ void remesh_mesh(benchmark::State& state, const std::string& name) {
       const std::string kind = talvo::remesh_pass_name(pass.pass);
       state.counters[kind + "_s"] += pass.seconds;
       state.counters[kind + "_applied"] += pass.applied;
+      state.counters[kind + "_no_quality"] += pass.refused_by_quality;
+      state.counters[kind + "_no_validity"] += pass.refused_by_validity;
+      state.counters[kind + "_no_constraints"] += pass.refused_by_constraints;
     }
     state.ResumeTiming();
   }

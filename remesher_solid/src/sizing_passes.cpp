@@ -52,13 +52,22 @@ class EdgeCollapser {
   // counts the refusal of the direction that went furthest.
   void try_collapse(const PolyhedronFacetEdge& edge) {
     const std::array<index_t, 2> ends = pass_.solid.polyhedron_facet_edge_vertices(edge);
+    // The length test is the cheapest and refuses most candidates: it runs first, for both
+    // directions, before the constraint predicate walks the two vertices' stars.
+    const std::array<bool, 2> long_edge{creates_long_edge(ends[0], ends[1]),
+                                        creates_long_edge(ends[1], ends[0])};
+    if (long_edge[0] && long_edge[1]) {
+      ++pass_.statistics.refused_by_quality;
+      return;
+    }
     const std::uint32_t allowed =
         allowed_collapse_edge_by_constraints(pass_.modifiable(), edge, pass_.constraints());
     CollapseRefusal furthest = CollapseRefusal::constraints;
     for (const unsigned char kept : {static_cast<unsigned char>(1), static_cast<unsigned char>(0)}) {
       const std::uint32_t bit = kept == 1 ? COLLAPSE_E0_ONTO_E1_ALLOWED : COLLAPSE_E1_ONTO_E0_ALLOWED;
-      const CollapseRefusal refusal =
-          (allowed & bit) == 0 ? CollapseRefusal::constraints : test(edge, ends, kept);
+      const CollapseRefusal refusal = (allowed & bit) == 0 ? CollapseRefusal::constraints
+                                      : long_edge[1 - kept] ? CollapseRefusal::long_edge
+                                                            : test(edge, kept);
       if (refusal == CollapseRefusal::none) {
         apply(edge, ends, kept);
         return;
@@ -79,12 +88,8 @@ class EdgeCollapser {
   }
 
  private:
-  CollapseRefusal test(const PolyhedronFacetEdge& edge, const std::array<index_t, 2>& ends,
-                       unsigned char kept) const {
+  CollapseRefusal test(const PolyhedronFacetEdge& edge, unsigned char kept) const {
     const TetrahedralSolid<3>& solid = pass_.solid;
-    if (creates_long_edge(ends[1 - kept], ends[kept])) {
-      return CollapseRefusal::long_edge;
-    }
     if (!is_collapse_edge_valid(solid, edge, kept)) {
       return CollapseRefusal::validity;
     }
