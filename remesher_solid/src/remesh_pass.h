@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "feature_set.h"
 #include "talvo/modifier_common/modifiable_object.h"
@@ -113,6 +114,9 @@ struct RemeshPass {
     }
   }
 };
+
+// Per vertex: whether it lies on a border facet (one sweep over the tetrahedra).
+std::vector<bool> border_vertices(const TetrahedralSolid<3>& solid);
 
 void run_split_pass(RemeshPass& pass);
 void run_collapse_pass(RemeshPass& pass);

@@ -72,25 +72,13 @@ Coordinates smoothing_move(const TetrahedralSolid<3>& solid, index_t vertex,
   return move;
 }
 
-// Moves change no connectivity: the border vertices of the pass start stay the border vertices.
-std::vector<bool> border_vertices(const TetrahedralSolid<3>& solid) {
-  std::vector<bool> on_border(solid.nb_vertices(), false);
-  for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
-    for (const PolyhedronFacet& facet : solid.polyhedron_facets_on_border(t)) {
-      for (const index_t v : solid.polyhedron_facet_vertices(facet)) {
-        on_border[v] = true;
-      }
-    }
-  }
-  return on_border;
-}
-
 }  // namespace
 
 void run_smooth_pass(RemeshPass& pass) {
   const TetrahedralSolid<3>& solid = pass.solid;
   RemeshPassStatistics& statistics = pass.statistics;
   const index_t nb_vertices = solid.nb_vertices();
+  // Moves change no connectivity: the border vertices of the pass start stay the border ones.
   const std::vector<bool> on_border = border_vertices(solid);
   ProgressReporter progress{pass.options, statistics.iteration, statistics.pass, nb_vertices};
   for (index_t v = 0; v < nb_vertices; ++v) {
