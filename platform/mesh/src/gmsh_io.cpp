@@ -265,29 +265,34 @@ void write_entities(std::ostream& file, const std::map<int, int>& entities) {
   }
 }
 
-// One block per entity; cells are grouped by reference with one sort, not one scan per entity.
+// The element blocks of 4.1: one per run of consecutive cells with the same reference, so that
+// the file keeps the cells in their order.
+template <std::size_t N>
+std::size_t nb_blocks_41(const std::vector<std::array<index_t, N>>& cells,
+                         const std::vector<int>& references) {
+  std::size_t blocks = 0;
+  for (std::size_t c = 0; c < cells.size(); ++c) {
+    blocks += c == 0 || references[c] != references[c - 1] ? 1 : 0;
+  }
+  return blocks;
+}
+
 template <std::size_t N>
 void write_element_blocks_41(std::ostream& file, int dimension, int type,
                              const std::vector<std::array<index_t, N>>& cells,
                              const std::vector<int>& references,
                              const std::map<int, int>& entities, std::size_t& element_tag) {
-  std::vector<std::size_t> order(cells.size());
-  for (std::size_t c = 0; c < order.size(); ++c) {
-    order[c] = c;
-  }
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return references[a] < references[b]; });
-  for (std::size_t first = 0; first < order.size();) {
-    const int reference = references[order[first]];
+  for (std::size_t first = 0; first < cells.size();) {
+    const int reference = references[first];
     std::size_t end = first;
-    while (end < order.size() && references[order[end]] == reference) {
+    while (end < cells.size() && references[end] == reference) {
       ++end;
     }
     file << dimension << ' ' << entities.at(reference) << ' ' << type << ' ' << end - first
          << '\n';
     for (; first < end; ++first) {
       file << ++element_tag;
-      for (const index_t vertex : cells[order[first]]) {
+      for (const index_t vertex : cells[first]) {
         file << ' ' << vertex + 1;
       }
       file << '\n';
@@ -352,7 +357,9 @@ void write_gmsh_mesh(const ReferencedMeshArrays& mesh, std::string_view path,
       file << point.value(0) << ' ' << point.value(1) << ' ' << point.value(2) << '\n';
     }
     file << "$EndNodes\n$Elements\n"
-         << entity_of_reference(mesh.tetrahedron_regions).size() + surfaces.size() << ' '
+         << nb_blocks_41(mesh.tetrahedra, mesh.tetrahedron_regions) +
+                nb_blocks_41(mesh.triangles, mesh.triangle_references)
+         << ' '
          << nb_elements << " 1 " << nb_elements << '\n';
     write_element_blocks_41(file, 2, triangle_type, mesh.triangles, mesh.triangle_references,
                             surfaces, element_tag);
