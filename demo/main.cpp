@@ -2,7 +2,9 @@
 // compute on it. Every figure printed is computed here, on this run.
 //
 // Usage: talvo_demo [mesh name in tests/data, default cube_1e4.1] [--cut-edges-vtk FILE]
+//   [--patch-vtk FILE]
 //   --cut-edges-vtk FILE: the cut pass also writes the edges it cut along to FILE (legacy VTK).
+//   --patch-vtk FILE: the patch cut pass also writes the patch facets to FILE (legacy VTK).
 #include <array>
 #include <chrono>
 #include <exception>
@@ -22,6 +24,7 @@
 #include "cut_pass.h"
 #include "improvement_pass.h"
 #include "insertion_pass.h"
+#include "patch_cut_pass.h"
 #include "split_pass.h"
 
 namespace {
@@ -48,7 +51,8 @@ OrientationCounts count_orientations(const TetrahedralMeshArrays& arrays) {
   return counts;
 }
 
-int run(const std::string& mesh_name, const std::string& cut_edges_vtk) {
+int run(const std::string& mesh_name, const std::string& cut_edges_vtk,
+        const std::string& patch_vtk) {
   TalvoCommonCutterSolidLibrary::initialize();
   TalvoCommonModifierPointSetLibrary::initialize();
 
@@ -105,6 +109,8 @@ int run(const std::string& mesh_name, const std::string& cut_edges_vtk) {
   consistent = demo::run_constrained_pass(TALVO_DEMO_DATA_DIR) && consistent;
   std::cout << "\n";
   consistent = demo::run_cut_pass(arrays, 5, cut_edges_vtk) && consistent;
+  std::cout << "\n";
+  consistent = demo::run_patch_cut_pass(arrays, patch_vtk) && consistent;
   return consistent ? 0 : 1;
 }
 
@@ -113,20 +119,21 @@ int run(const std::string& mesh_name, const std::string& cut_edges_vtk) {
 int main(int argc, char** argv) {
   std::string mesh_name = "cube_1e4.1";
   std::string cut_edges_vtk;
+  std::string patch_vtk;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    if (argument == "--cut-edges-vtk") {
+    if (argument == "--cut-edges-vtk" || argument == "--patch-vtk") {
       if (i + 1 == argc) {
-        std::cerr << "--cut-edges-vtk needs a file name\n";
+        std::cerr << argument << " needs a file name\n";
         return 1;
       }
-      cut_edges_vtk = argv[++i];
+      (argument == "--patch-vtk" ? patch_vtk : cut_edges_vtk) = argv[++i];
     } else {
       mesh_name = argument;
     }
   }
   try {
-    return run(mesh_name, cut_edges_vtk);
+    return run(mesh_name, cut_edges_vtk, patch_vtk);
   } catch (const std::exception& error) {
     std::cerr << "demo failed: " << error.what() << "\n";
     return 1;

@@ -140,6 +140,22 @@ TEST(SolidPathFinder, WalkThatCannotAdvanceStopsAtItsStepCap) {
   EXPECT_EQ(SolidPathFinder(solid, 4, 5).find_path(), std::nullopt);
 }
 
+// A flat tetrahedron {0, 1, 2, 4} in the plane z = 0 holds the segment 4 -> 1: seen from vertex 0,
+// its facet opposite 0 is coplanar with the segment. Such a crossing has no kind to continue
+// from; the step takes the real crossing at vertex 1 instead.
+TEST(SolidPathFinder, CoplanarFacetIsNoCandidateOfAVertexStep) {
+  TetrahedralSolid<3> solid;
+  test::build_solid({Point<3>{{0, 0, 0}}, Point<3>{{1, 0, 0}}, Point<3>{{0, 1, 0}},
+                     Point<3>{{0, 0, 1}}, Point<3>{{-1, -1, 0}}},
+                    {{0, 1, 2, 3}, {0, 1, 2, 4}}, solid);
+  const SolidPathFinder finder{solid, 4, 1};
+  const std::optional<SolidPath> next = finder.next_intersection(
+      PreviousPaths{std::make_unique<SolidPath>(4), std::make_unique<SolidPath>(0)});
+  ASSERT_TRUE(next.has_value());
+  EXPECT_NE(next->position, POSITION::parallel);
+  EXPECT_EQ(next->vertex, 1u);
+}
+
 // The parameter of a crossing's point along the segment from a to b.
 double parameter_of(const Point<3>& point, const Point<3>& a, const Point<3>& b) {
   const Vector<3> direction{a, b};
