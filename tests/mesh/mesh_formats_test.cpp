@@ -117,6 +117,43 @@ TEST(MeshFormatsTest, SolidKeepsRegionsAndBorderReferencesThroughAFile) {
   EXPECT_THAT(half.triangle_references, testing::Each(testing::Ne(0)));
 }
 
+TEST(MeshFormatsTest, InterfaceTrianglesBetweenRegionsKeepTheirReference) {
+  ReferencedMeshArrays cube = referenced_cube();
+  TetrahedralSolid<3> built;
+  build_tetrahedral_solid(TetrahedralMeshArrays{cube.points, cube.tetrahedra}, built);
+  index_t nb_interface = 0;
+  for (index_t t = 0; t < built.nb_polyhedra(); ++t) {
+    for (local_index_t f = 0; f < 4; ++f) {
+      const std::optional<index_t> across = built.polyhedron_adjacent({t, f});
+      if (across && *across > t &&
+          cube.tetrahedron_regions[t] != cube.tetrahedron_regions[*across]) {
+        const auto v = built.polyhedron_facet_vertices({t, f});
+        cube.triangles.push_back({v[0], v[1], v[2]});
+        cube.triangle_references.push_back(9);
+        ++nb_interface;
+      }
+    }
+  }
+  ASSERT_GT(nb_interface, 10u);
+  const std::string path = temp_path("interface.mesh");
+  write_mesh_file(cube, path);
+  TetrahedralSolid<3> solid;
+  const SolidReferenceAttributes attributes = read_solid(path, solid);
+  const ReferencedMeshArrays found = solid_mesh_arrays(solid, {}, &attributes);
+  EXPECT_EQ(found.triangles.size(), cube.triangles.size());
+  EXPECT_EQ(std::count(found.triangle_references.begin(), found.triangle_references.end(), 9),
+            nb_interface);
+  // Border triangles face outwards: their normal points away from the cube's centre.
+  for (std::size_t t = 0; t < found.triangles.size(); ++t) {
+    if (found.triangle_references[t] == 9) continue;
+    const auto& v = found.triangles[t];
+    const Point<3>& a = found.points[v[0]];
+    const Vector<3> normal =
+        Vector<3>{a, found.points[v[1]]}.cross(Vector<3>{a, found.points[v[2]]});
+    ASSERT_GT(normal.dot(Vector<3>{Point<3>{{0.5, 0.5, 0.5}}, a}), 0) << t;
+  }
+}
+
 struct BadFile {
   const char* name;
   const char* content;

@@ -172,15 +172,25 @@ ReferencedMeshArrays solid_mesh_arrays(const TetrahedralSolid<3>& solid,
     const PolyhedronVertices v = solid.polyhedron_vertices(t);
     mesh.tetrahedra.push_back({v[0], v[1], v[2], v[3]});
     mesh.tetrahedron_regions.push_back(regions ? regions->value(t) : 0);
-    for (const PolyhedronFacet& facet : solid.polyhedron_facets_on_border(t)) {
-      const PolyhedronFacetVertices f = solid.polyhedron_facet_vertices(facet);
-      const std::array<index_t, 3> triangle{f[0], f[1], f[2]};
-      mesh.triangles.push_back(triangle);
+    for (local_index_t f = 0; f < 4; ++f) {
+      const PolyhedronFacet facet{t, f};
+      const std::optional<index_t> across = solid.polyhedron_adjacent(facet);
+      const PolyhedronFacetVertices corners = solid.polyhedron_facet_vertices(facet);
+      const std::array<index_t, 3> triangle{corners[0], corners[1], corners[2]};
       int reference = 0;
       if (border_references) {
         if (const std::optional<index_t> id = solid.facets().facet_from_vertices(triangle)) {
           reference = border_references->value(*id);
         }
+      }
+      // Border facets, and once each the inner facets that carry a reference (interfaces).
+      if (!across) {
+        // Table order faces into the tetrahedron; files expect border normals facing out.
+        mesh.triangles.push_back({corners[0], corners[2], corners[1]});
+      } else if (reference != 0 && *across > t && (!is_alive || is_alive(*across))) {
+        mesh.triangles.push_back(triangle);
+      } else {
+        continue;
       }
       mesh.triangle_references.push_back(reference);
     }

@@ -83,8 +83,10 @@ KESMAR_MESH_EXPORT SolidReferenceAttributes read_solid(std::string_view path,
                                                        TetrahedralSolid<3>& solid);
 
 // The arrays of the tetrahedra `is_alive` accepts (all when empty), every vertex of the solid,
-// and their border facets (facets without a neighbour) as triangles. References come from
-// `references` when given (0 for a border facet without one), else are 0.
+// and as triangles their border facets (facets without a neighbour, turned to face outwards)
+// and the inner facets with a nonzero reference (interfaces between regions, in the orientation
+// of the tetrahedron of smaller index). References come from `references` when given (0 for a
+// facet without one), else are 0.
 KESMAR_MESH_EXPORT ReferencedMeshArrays solid_mesh_arrays(
     const TetrahedralSolid<3>& solid, const std::function<bool(index_t)>& is_alive = {},
     const SolidReferenceAttributes* references = nullptr);
