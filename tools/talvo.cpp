@@ -79,7 +79,7 @@ const std::map<std::string, std::string>& command_help() {
        "CUTS is a text file, one cut per line ('#' starts a comment):\n"
        "  segment A B        the segment between vertices A and B\n"
        "  triangle A B C     the triangle of vertices A, B, C (its sides, then the triangle)\n"
-       "Vertices are numbered from 1 as in the input file. After the cuts every segment is a\n"
+       "Vertices are numbered from 1 (the first vertex of the input file is 1). After the cuts every segment is a\n"
        "chain of mesh edges and every triangle a union of mesh facets. Exit 1 when a cut could\n"
        "not be made conformal (the mesh is still written).\n"},
   };
