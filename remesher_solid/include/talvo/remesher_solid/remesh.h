@@ -1,0 +1,100 @@
+// Isotropic remeshing of a tetrahedral solid in place, towards a uniform target edge length h.
+//
+// Each iteration runs, in this order, the passes the options enable:
+// - split: edges longer than 4/3 h are split at their midpoint, longest first;
+// - collapse: edges shorter than 4/5 h are collapsed onto one of their vertices, shortest first,
+//   unless that would create an edge longer than 4/3 h;
+// - flip: facet flips (2-3) and edge swaps, each applied when the worst tetrahedron of the
+//   changed region gets better (by mean ratio, see mesh_quality.h);
+// - smooth: each free vertex is moved towards the centroid of its neighbours (border vertices
+//   within their plane) where the worst tetrahedron around it gets better.
+// Every operation is applied only when the modifier's validity checks allow it (no flat or
+// inverted tetrahedron, no broken topology) and when none of the tetrahedra it creates has a
+// smaller dihedral angle than the input's smallest: the result's minimum dihedral angle is never
+// below the input's. Splits and collapses may lower the worst mean ratio of the region they
+// change, but not below 0.4 when it was above.
+//
+// The border keeps its shape: border vertices only move within the planes of their border facets
+// (the constraint modifier's planar border rule). Feature edges (border edges whose two border
+// facets' normals differ by more than the feature angle) stay edges of the border, possibly split
+// into shorter ones; their vertices, corners among them, never move nor disappear. Where the
+// border is planar, volume and border area are kept to round-off.
+//
+// The solid is changed through `builder`, compacted (cleaned) after every pass, and its edge
+// store is enabled if it was not. Indices of the solid's elements are not kept.
+//
+// Throws TalvoCommonRemesherSolidException (type 0) when the target length is not positive, the
+// feature angle is outside [0, 180] degrees, or the solid holds no tetrahedron.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "talvo/basic/common.h"
+#include "talvo/mesh/tetrahedral_solid.h"
+#include "talvo/mesh/tetrahedral_solid_builder.h"
+#include "talvo/remesher_solid/export.h"
+
+namespace talvo {
+
+enum class RemeshPassKind { split, collapse, flip, smooth };
+
+// "split", "collapse", "flip", "smooth".
+TALVOCOMMON_REMESHER_SOLID_EXPORT std::string remesh_pass_name(RemeshPassKind kind);
+
+// Where a run stands, for a progress bar: `done` of `total` candidates of one pass.
+struct RemeshProgress {
+  index_t iteration{0};
+  RemeshPassKind pass{RemeshPassKind::split};
+  index_t done{0};
+  index_t total{0};
+};
+
+struct RemeshOptions {
+  // h, in the solid's length unit. Required (> 0).
+  double target_edge_length{0};
+  index_t iterations{3};
+  // Degrees: border edges whose facets' normals differ by more are kept as features.
+  double feature_angle{30};
+  bool split{true};
+  bool collapse{true};
+  bool flip{true};
+  bool smooth{true};
+  // Called now and then during each pass (and once at its end); may be empty.
+  std::function<void(const RemeshProgress&)> progress;
+};
+
+// What one pass did. An operation tried is counted once: applied, or refused by the first test
+// that stopped it.
+struct RemeshPassStatistics {
+  index_t iteration{0};
+  RemeshPassKind pass{RemeshPassKind::split};
+  // Candidates considered (edges, facets and edges, or vertices).
+  index_t candidates{0};
+  index_t applied{0};
+  // Refused by the protections: features, corners, the planar border rule.
+  index_t refused_by_constraints{0};
+  // Refused by the geometric or topological validity checks.
+  index_t refused_by_validity{0};
+  // Refused because a created tetrahedron would be worse than the input's worst or the region
+  // would lose too much (splits and collapses), because the region would not get better (flips
+  // and smoothing), or because a collapse would create a long edge.
+  index_t refused_by_quality{0};
+  double seconds{0};
+};
+
+struct RemeshStatistics {
+  std::vector<RemeshPassStatistics> passes;
+  // Degrees: the smallest dihedral angle of the input, which no created tetrahedron goes below.
+  double input_min_dihedral_angle{0};
+  index_t feature_edges{0};
+  index_t feature_vertices{0};
+  double seconds{0};
+};
+
+TALVOCOMMON_REMESHER_SOLID_EXPORT RemeshStatistics remesh(TetrahedralSolid<3>& solid,
+                                                          TetrahedralSolidBuilder<3>& builder,
+                                                          const RemeshOptions& options);
+
+}  // namespace talvo

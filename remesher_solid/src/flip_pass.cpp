@@ -1,0 +1,98 @@
+// Facet flips (2-3) and edge swaps, each applied where the worst tetrahedron of the region it
+// changes gets better.
+#include <array>
+#include <optional>
+
+#include "remesh_pass.h"
+#include "talvo/modifier_solid/constraint_predicates.h"
+#include "talvo/modifier_solid/improvement_predicates.h"
+#include "talvo/modifier_solid/one_ring.h"
+#include "talvo/modifier_solid/validity.h"
+
+namespace talvo::internal {
+namespace {
+
+// Flips every inner facet of the tetrahedra alive when the sweep starts.
+void flip_facets(RemeshPass& pass, ProgressReporter& progress, index_t offset) {
+  const TetrahedralSolid<3>& solid = pass.solid;
+  RemeshPassStatistics& statistics = pass.statistics;
+  const index_t nb_tetrahedra = solid.nb_polyhedra();
+  for (index_t t = 0; t < nb_tetrahedra; ++t) {
+    progress.advance(offset + t);
+    for (local_index_t f = 0; f < 4 && pass.modifier.is_tetrahedron_active(t); ++f) {
+      const PolyhedronFacet facet{t, f};
+      const std::optional<index_t> across = solid.polyhedron_adjacent(facet);
+      if (!across || *across < t) {
+        continue;  // border, or seen from the other side already
+      }
+      ++statistics.candidates;
+      if (!is_swap_facet_allowed_by_constraints(pass.modifiable(), facet, std::nullopt,
+                                                pass.constraints())) {
+        ++statistics.refused_by_constraints;
+      } else if (!is_swap_facet_valid(solid, facet)) {
+        ++statistics.refused_by_validity;
+      } else if (!does_swap_facet_improve_metric(solid, facet, pass.quality)) {
+        ++statistics.refused_by_quality;
+      } else {
+        pass.constrained.swap_facet(facet, std::nullopt);
+        ++statistics.applied;
+      }
+    }
+  }
+}
+
+// Swaps each of the first `nb_edges` edges of the store (exact when the pass starts) towards
+// the first ring vertex
+// that passes every test.
+void swap_edges(RemeshPass& pass, index_t nb_edges, ProgressReporter& progress, index_t offset) {
+  const TetrahedralSolid<3>& solid = pass.solid;
+  RemeshPassStatistics& statistics = pass.statistics;
+  for (index_t e = 0; e < nb_edges; ++e) {
+    progress.advance(offset + e);
+    const std::array<index_t, 2> vertices = solid.edges().edge_vertices(e);
+    const std::optional<PolyhedronFacetEdge> edge =
+        solid.polyhedron_facet_edge_from_vertices(vertices);
+    if (!edge) {
+      continue;  // removed by an earlier swap
+    }
+    ++statistics.candidates;
+    bool allowed = false;
+    bool valid = false;
+    for (const index_t apex : unordered_one_ring_vertices(solid, vertices,
+                                                          solid.polyhedra_around_edge(*edge))) {
+      if (!is_swap_edge_allowed_by_constraints(pass.modifiable(), *edge, apex, std::nullopt,
+                                               pass.constraints())) {
+        continue;
+      }
+      allowed = true;
+      if (!is_swap_edge_valid(solid, *edge, apex)) {
+        continue;
+      }
+      valid = true;
+      if (does_swap_edge_improve_metric(solid, *edge, apex, pass.quality)) {
+        pass.constrained.swap_edge(*edge, apex, std::nullopt);
+        ++statistics.applied;
+        break;
+      }
+    }
+    if (!valid) {
+      ++(allowed ? statistics.refused_by_validity : statistics.refused_by_constraints);
+    } else if (solid.polyhedron_facet_edge_from_vertices(vertices)) {
+      ++statistics.refused_by_quality;
+    }
+  }
+}
+
+}  // namespace
+
+void run_flip_pass(RemeshPass& pass) {
+  const index_t nb_tetrahedra = pass.solid.nb_polyhedra();
+  const index_t nb_edges = pass.solid.edges().nb_edges();
+  ProgressReporter progress{pass.options, pass.statistics.iteration, pass.statistics.pass,
+                            nb_tetrahedra + nb_edges};
+  flip_facets(pass, progress, 0);
+  swap_edges(pass, nb_edges, progress, nb_tetrahedra);
+  progress.finish();
+}
+
+}  // namespace talvo::internal

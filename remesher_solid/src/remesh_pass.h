@@ -1,0 +1,118 @@
+// What the remesher's passes share: the solid and its modifiers for one pass, the quality rule,
+// the kept features, the options and the pass's statistics.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "feature_set.h"
+#include "talvo/modifier_common/modifiable_object.h"
+#include "talvo/modifier_solid/tetrahedral_solid_constraint_modifier.h"
+#include "talvo/modifier_solid/tetrahedral_solid_improvement_simulator.h"
+#include "talvo/modifier_solid/tetrahedral_solid_modifier.h"
+#include "talvo/remesher_solid/mesh_quality.h"
+#include "talvo/remesher_solid/remesh.h"
+
+namespace talvo::internal {
+
+// The quality of a tetrahedron is its mean ratio, the quality of a region its worst
+// tetrahedron's; a tetrahedron with a dihedral angle below the input's smallest (`floor`, degrees)
+// scores -1, which no operation may create. Flips and moves must make the region's worst better;
+// splits and collapses may make it worse, but not below `sizing_tolerance` when it was better than
+// that: otherwise coarsening trades the whole mesh's quality for edge lengths.
+class RemeshQualityModel final : public TetrahedralSolidImprovementSimulator3D {
+ public:
+  enum class Rule { sizing, rises };
+
+  RemeshQualityModel(const TetrahedralSolid<3>& solid, double floor, double sizing_tolerance,
+                     Rule rule)
+      : TetrahedralSolidImprovementSimulator3D(solid), floor_(floor),
+        sizing_tolerance_(sizing_tolerance), rule_(rule) {}
+
+  std::string metric_name() const override { return "minimum mean ratio above a dihedral floor"; }
+  double combine_metrics(double first, double second) const override {
+    return std::min(first, second);
+  }
+  bool is_improvement(const std::array<double, 2>& old_and_new) const override {
+    if (old_and_new[1] <= 0) {
+      return false;
+    }
+    if (rule_ == Rule::sizing) {
+      return old_and_new[1] >= std::min(old_and_new[0], sizing_tolerance_);
+    }
+    // A tiny margin keeps round-off from flipping a region back and forth.
+    return old_and_new[1] > old_and_new[0] + 1e-9;
+  }
+  double tetrahedron_metric(const Tetrahedron& tetrahedron) const override {
+    if (tetrahedron_min_dihedral_angle(tetrahedron) < floor_) {
+      return -1;
+    }
+    return tetrahedron_mean_ratio(tetrahedron);
+  }
+
+ private:
+  double floor_;
+  double sizing_tolerance_;
+  Rule rule_;
+};
+
+// Calls the progress callback at each further hundredth of the candidates, and at the end.
+class ProgressReporter {
+ public:
+  ProgressReporter(const RemeshOptions& options, index_t iteration, RemeshPassKind pass,
+                   index_t total)
+      : callback_(options.progress), progress_{iteration, pass, 0, total},
+        step_(std::max<index_t>(1, total / 100)) {}
+
+  void advance(index_t done) {
+    if (callback_ && done >= next_) {
+      progress_.done = done;
+      callback_(progress_);
+      next_ = done + step_;
+    }
+  }
+  void finish() {
+    if (callback_) {
+      progress_.done = progress_.total;
+      callback_(progress_);
+    }
+  }
+
+ private:
+  const std::function<void(const RemeshProgress&)>& callback_;
+  RemeshProgress progress_;
+  index_t step_;
+  index_t next_{0};
+};
+
+struct RemeshPass {
+  const TetrahedralSolid<3>& solid;
+  TetrahedralSolidModifier& modifier;
+  TetrahedralSolidConstraintModifier& constrained;
+  RemeshQualityModel& quality;
+  FeatureSet& features;
+  const RemeshOptions& options;
+  RemeshPassStatistics& statistics;
+
+  const ModifiableObject<TetrahedralSolid<3>>& modifiable() const {
+    return constrained.modifiable_solid();
+  }
+  const TetrahedralSolidConstraintModifier::Constraints& constraints() const {
+    return constrained.constraints();
+  }
+  // After a tetrahedron kept its index but changed shape.
+  template <typename Tetrahedra>
+  void forget_quality(const Tetrahedra& tetrahedra) const {
+    for (const index_t t : tetrahedra) {
+      quality.reset_metric(t);
+    }
+  }
+};
+
+void run_split_pass(RemeshPass& pass);
+void run_collapse_pass(RemeshPass& pass);
+void run_flip_pass(RemeshPass& pass);
+void run_smooth_pass(RemeshPass& pass);
+
+}  // namespace talvo::internal

@@ -1,0 +1,189 @@
+// The passes that bring edge lengths towards h: splits of long edges, collapses of short ones.
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "remesh_pass.h"
+#include "talvo/geometry/distances.h"
+#include "talvo/modifier_solid/constraint_predicates.h"
+#include "talvo/modifier_solid/improvement_predicates.h"
+#include "talvo/modifier_solid/topological_invalidities.h"
+#include "talvo/modifier_solid/validity.h"
+
+namespace talvo::internal {
+namespace {
+
+struct EdgeCandidate {
+  double length;
+  std::array<index_t, 2> vertices;
+};
+
+// The solid's edges (its edge store is exact right after a clean) that pass `keep`, sorted
+// by length with `longest_first` deciding the direction.
+template <typename Keep>
+std::vector<EdgeCandidate> edges_by_length(const TetrahedralSolid<3>& solid, const Keep& keep,
+                                           bool longest_first) {
+  std::vector<EdgeCandidate> candidates;
+  const SolidEdges<3>& edges = solid.edges();
+  for (index_t e = 0; e < edges.nb_edges(); ++e) {
+    const std::array<index_t, 2>& vertices = edges.edge_vertices(e);
+    const double length = solid.edge_length(vertices);
+    if (keep(length)) {
+      candidates.push_back({length, vertices});
+    }
+  }
+  std::sort(candidates.begin(), candidates.end(),
+            [longest_first](const EdgeCandidate& a, const EdgeCandidate& b) {
+              return longest_first ? a.length > b.length : a.length < b.length;
+            });
+  return candidates;
+}
+
+// Why one direction of a collapse was refused, in the order the tests run.
+enum class CollapseRefusal { none, constraints, long_edge, validity, quality };
+
+class EdgeCollapser {
+ public:
+  explicit EdgeCollapser(RemeshPass& pass)
+      : pass_(pass), long_length_(4.0 / 3.0 * pass.options.target_edge_length) {}
+
+  // Collapses the edge onto one of its vertices if a direction passes every test; otherwise
+  // counts the refusal of the direction that went furthest.
+  void try_collapse(const PolyhedronFacetEdge& edge) {
+    const std::array<index_t, 2> ends = pass_.solid.polyhedron_facet_edge_vertices(edge);
+    const std::uint32_t allowed =
+        allowed_collapse_edge_by_constraints(pass_.modifiable(), edge, pass_.constraints());
+    CollapseRefusal furthest = CollapseRefusal::constraints;
+    for (const unsigned char kept : {static_cast<unsigned char>(1), static_cast<unsigned char>(0)}) {
+      const std::uint32_t bit = kept == 1 ? COLLAPSE_E0_ONTO_E1_ALLOWED : COLLAPSE_E1_ONTO_E0_ALLOWED;
+      const CollapseRefusal refusal =
+          (allowed & bit) == 0 ? CollapseRefusal::constraints : test(edge, ends, kept);
+      if (refusal == CollapseRefusal::none) {
+        apply(edge, ends, kept);
+        return;
+      }
+      furthest = std::max(furthest, refusal);
+    }
+    switch (furthest) {
+      case CollapseRefusal::constraints:
+        ++pass_.statistics.refused_by_constraints;
+        break;
+      case CollapseRefusal::validity:
+        ++pass_.statistics.refused_by_validity;
+        break;
+      default:
+        ++pass_.statistics.refused_by_quality;
+        break;
+    }
+  }
+
+ private:
+  CollapseRefusal test(const PolyhedronFacetEdge& edge, const std::array<index_t, 2>& ends,
+                       unsigned char kept) const {
+    const TetrahedralSolid<3>& solid = pass_.solid;
+    if (creates_long_edge(ends[1 - kept], ends[kept])) {
+      return CollapseRefusal::long_edge;
+    }
+    if (!is_collapse_edge_valid(solid, edge, kept)) {
+      return CollapseRefusal::validity;
+    }
+    const BorderRingCheck ring = does_collapse_edge_create_topological_invalidities(solid, edge);
+    if (!ring.border_ring_valid || !ring.border_facets_valid ||
+        !collapse_edge_validity(solid, edge, kept).link_valid) {
+      return CollapseRefusal::validity;
+    }
+    if (!does_collapse_edge_improve_metric(solid, edge, kept, pass_.quality)) {
+      return CollapseRefusal::quality;
+    }
+    return CollapseRefusal::none;
+  }
+
+  // Whether moving `from` onto `to` would join `to` to a neighbour of `from` lying too far.
+  bool creates_long_edge(index_t from, index_t to) const {
+    const Point<3>& target = pass_.solid.point(to);
+    for (const index_t neighbour : pass_.solid.vertices_around_vertex(from)) {
+      if (neighbour != to &&
+          point_point_distance(target, pass_.solid.point(neighbour)) > long_length_) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void apply(const PolyhedronFacetEdge& edge, const std::array<index_t, 2>& ends,
+             unsigned char kept) {
+    const ConstraintCollapseInfo collapse =
+        pass_.constrained.collapse_edge(edge, {ends[1 - kept], ends[kept]});
+    // The reshaped tetrahedra keep their indices.
+    pass_.forget_quality(collapse.tetrahedra);
+    ++pass_.statistics.applied;
+  }
+
+  RemeshPass& pass_;
+  double long_length_;
+};
+
+}  // namespace
+
+void run_split_pass(RemeshPass& pass) {
+  const TetrahedralSolid<3>& solid = pass.solid;
+  const double long_length = 4.0 / 3.0 * pass.options.target_edge_length;
+  const std::vector<EdgeCandidate> candidates =
+      edges_by_length(solid, [&](double length) { return length > long_length; }, true);
+  ProgressReporter progress{pass.options, pass.statistics.iteration, pass.statistics.pass,
+                            static_cast<index_t>(candidates.size())};
+  pass.statistics.candidates = static_cast<index_t>(candidates.size());
+  for (index_t i = 0; i < candidates.size(); ++i) {
+    progress.advance(i);
+    // Splits remove only the edge they split: every other candidate is still there.
+    const std::array<index_t, 2>& vertices = candidates[i].vertices;
+    const PolyhedronFacetEdge edge = solid.polyhedron_facet_edge_from_vertices(vertices).value();
+    const Point<3> middle = solid.edge_barycenter(vertices);
+    if (!is_split_edge_valid(solid, edge, middle)) {
+      ++pass.statistics.refused_by_validity;
+    } else if (!does_split_edge_improve_metric(solid, edge, middle, pass.quality)) {
+      ++pass.statistics.refused_by_quality;
+    } else {
+      const bool feature = pass.features.is_feature_edge(vertices);
+      const ConstraintOperationInfo split = pass.constrained.split_edge(edge, middle);
+      if (feature) {
+        pass.features.record_split(vertices, split.vertex);
+      }
+      ++pass.statistics.applied;
+    }
+  }
+  progress.finish();
+}
+
+void run_collapse_pass(RemeshPass& pass) {
+  const TetrahedralSolid<3>& solid = pass.solid;
+  const double short_length = 0.8 * pass.options.target_edge_length;
+  const std::vector<EdgeCandidate> candidates =
+      edges_by_length(solid, [&](double length) { return length < short_length; }, false);
+  ProgressReporter progress{pass.options, pass.statistics.iteration, pass.statistics.pass,
+                            static_cast<index_t>(candidates.size())};
+  pass.statistics.candidates = static_cast<index_t>(candidates.size());
+  EdgeCollapser collapser{pass};
+  for (index_t i = 0; i < candidates.size(); ++i) {
+    progress.advance(i);
+    // Earlier collapses rename vertices: follow them, and drop edges that vanished or grew.
+    const std::optional<index_t> first = pass.modifier.updated_vertex(candidates[i].vertices[0]);
+    const std::optional<index_t> second = pass.modifier.updated_vertex(candidates[i].vertices[1]);
+    if (!first || !second || *first == *second) {
+      continue;
+    }
+    const std::array<index_t, 2> vertices{*first, *second};
+    if (solid.edge_length(vertices) >= short_length) {
+      continue;
+    }
+    const std::optional<PolyhedronFacetEdge> edge =
+        solid.polyhedron_facet_edge_from_vertices(vertices);
+    if (edge) {
+      collapser.try_collapse(*edge);
+    }
+  }
+  progress.finish();
+}
+
+}  // namespace talvo::internal

@@ -1,0 +1,127 @@
+// Smoothing: each free vertex moves towards the centroid of its neighbours, a border vertex only
+// within the plane of its border facets, where the worst tetrahedron around it gets better.
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "remesh_pass.h"
+#include "talvo/geometry/point.h"
+#include "talvo/modifier_solid/constraint_predicates.h"
+#include "talvo/modifier_solid/improvement_predicates.h"
+#include "talvo/modifier_solid/validity.h"
+
+namespace talvo::internal {
+namespace {
+
+using Coordinates = std::array<double, 3>;
+
+// The border plane's unit normal when every border facet around the vertex lies in one plane;
+// nothing when they bend (the vertex may not leave any of them). An inner vertex needs none.
+struct BorderPlane {
+  bool movable{true};
+  std::optional<Vector<3>> normal;
+};
+
+BorderPlane border_plane(const TetrahedralSolid<3>& solid, index_t vertex) {
+  BorderPlane plane;
+  if (!solid.is_vertex_on_border(vertex)) {
+    return plane;
+  }
+  for (const PolyhedronVertex& around : solid.polyhedra_around_vertex(vertex)) {
+    for (const PolyhedronFacet& facet : solid.polyhedron_facets_on_border(around.polyhedron_id)) {
+      if (facet.facet_id == around.vertex_id) {
+        continue;  // the facet opposite the vertex does not hold it
+      }
+      const std::optional<Vector<3>> normal = solid.polyhedron_facet_normal(facet);
+      if (!normal) {
+        plane.movable = false;
+        return plane;
+      }
+      if (!plane.normal) {
+        plane.normal = normal;
+      } else if (plane.normal->cross(*normal).length() > 1e-12 || plane.normal->dot(*normal) < 0) {
+        plane.movable = false;
+        return plane;
+      }
+    }
+  }
+  plane.movable = plane.normal.has_value();
+  return plane;
+}
+
+// The move towards the neighbours' centroid, without its part across the border plane.
+Coordinates smoothing_move(const TetrahedralSolid<3>& solid, index_t vertex,
+                           const std::optional<Vector<3>>& normal) {
+  const auto neighbours = solid.vertices_around_vertex(vertex);
+  Coordinates move{0, 0, 0};
+  const Point<3>& position = solid.point(vertex);
+  for (const index_t neighbour : neighbours) {
+    for (local_index_t i = 0; i < 3; ++i) {
+      move[i] += solid.point(neighbour).value(i) - position.value(i);
+    }
+  }
+  for (double& value : move) {
+    value /= static_cast<double>(neighbours.size());
+  }
+  if (normal) {
+    // An axis-aligned normal leaves the normal coordinate exactly unchanged.
+    const double across = move[0] * normal->value(0) + move[1] * normal->value(1) +
+                          move[2] * normal->value(2);
+    for (local_index_t i = 0; i < 3; ++i) {
+      move[i] -= across * normal->value(i);
+    }
+  }
+  return move;
+}
+
+}  // namespace
+
+void run_smooth_pass(RemeshPass& pass) {
+  const TetrahedralSolid<3>& solid = pass.solid;
+  RemeshPassStatistics& statistics = pass.statistics;
+  const index_t nb_vertices = solid.nb_vertices();
+  ProgressReporter progress{pass.options, statistics.iteration, statistics.pass, nb_vertices};
+  for (index_t v = 0; v < nb_vertices; ++v) {
+    progress.advance(v);
+    if (solid.is_vertex_isolated(v)) {
+      continue;
+    }
+    ++statistics.candidates;
+    if (pass.features.is_feature_vertex(v) ||
+        !is_move_point_allowed_by_constraints(pass.modifiable(), v, pass.constraints())) {
+      ++statistics.refused_by_constraints;
+      continue;
+    }
+    const BorderPlane plane = border_plane(solid, v);
+    if (!plane.movable) {
+      ++statistics.refused_by_constraints;
+      continue;
+    }
+    const Coordinates move = smoothing_move(solid, v, plane.normal);
+    const Point<3> start = solid.point(v);
+    bool valid = false;
+    bool moved = false;
+    // The full move first, then shorter ones where it folds or does not help.
+    for (const double step : {1.0, 0.5, 0.25}) {
+      const Point<3> target{{start.value(0) + step * move[0], start.value(1) + step * move[1],
+                             start.value(2) + step * move[2]}};
+      if (!is_move_point_valid(solid, v, target)) {
+        continue;
+      }
+      valid = true;
+      if (does_move_point_improve_metric(solid, v, target, pass.quality)) {
+        pass.modifier.move_point(v, target);
+        for (const PolyhedronVertex& around : solid.polyhedra_around_vertex(v)) {
+          pass.quality.reset_metric(around.polyhedron_id);
+        }
+        moved = true;
+        break;
+      }
+    }
+    ++(moved ? statistics.applied
+             : valid ? statistics.refused_by_quality : statistics.refused_by_validity);
+  }
+  progress.finish();
+}
+
+}  // namespace talvo::internal
