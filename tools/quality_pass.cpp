@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "talvo/basic/tetrahedron_conventions.h"
-#include "talvo/geometry/distances.h"
 #include "talvo/geometry/measures.h"
 #include "talvo/modifier_common/modifiable_object.h"
 #include "talvo/modifier_solid/constraint_predicates.h"
@@ -16,6 +15,7 @@
 #include "talvo/modifier_solid/tetrahedral_solid_constraint_modifier.h"
 #include "talvo/modifier_solid/tetrahedral_solid_improvement_simulator.h"
 #include "talvo/modifier_solid/validity.h"
+#include "talvo/remesher_solid/mesh_quality.h"
 
 namespace talvo::tools {
 namespace {
@@ -34,7 +34,7 @@ class MeanRatioSimulator final : public TetrahedralSolidImprovementSimulator3D {
     return old_and_new[1] > old_and_new[0] + 1e-9;
   }
   double tetrahedron_metric(const Tetrahedron& tetrahedron) const override {
-    return mean_ratio(tetrahedron);
+    return tetrahedron_mean_ratio(tetrahedron);
   }
 };
 
@@ -209,21 +209,6 @@ double short_edge_length(const TetrahedralSolidModifier& modifier) {
 }
 
 }  // namespace
-
-double mean_ratio(const Tetrahedron& tetrahedron) {
-  const double volume = tetrahedron_volume(tetrahedron);
-  if (volume <= 0) {
-    return volume;
-  }
-  double squared_lengths = 0;
-  for (local_index_t i = 0; i < 4; ++i) {
-    for (local_index_t j = i + 1; j < 4; ++j) {
-      const double length = point_point_distance(tetrahedron.vertex(i), tetrahedron.vertex(j));
-      squared_lengths += length * length;
-    }
-  }
-  return 12.0 * std::cbrt(9.0 * volume * volume) / squared_lengths;
-}
 
 QualityPassReport run_quality_pass(TetrahedralSolidModifier& modifier, const Progress& progress) {
   modifier.solid().enable_facets();

@@ -13,10 +13,6 @@
 
 namespace talvo::tools {
 
-// 12 (3 V)^(2/3) / (sum of squared edge lengths): 1 for the regular tetrahedron, towards 0 for
-// slivers, the signed volume itself when inverted or flat.
-double mean_ratio(const Tetrahedron& tetrahedron);
-
 struct OperationTally {
   index_t applied{0};
   index_t invalid{0};

@@ -6,6 +6,7 @@
 // conformal; 2 wrong usage; 3 a file could not be read or written, or an operation failed.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -26,6 +27,8 @@
 #include "talvo/mesh/mesh_formats.h"
 #include "talvo/mesh/tetrahedral_solid_builder.h"
 #include "talvo/modifier_solid/tetrahedral_solid_modifier.h"
+#include "talvo/remesher_solid/mesh_quality.h"
+#include "talvo/remesher_solid/remesh.h"
 
 namespace {
 
@@ -45,6 +48,7 @@ Commands:
   improve IN OUT          flips, edge swaps and short-edge collapses that raise the worst
                           mean ratio, under the planar border rule (volume and border stay)
   cut IN CUTS OUT         cut the segments and triangles listed in CUTS into the mesh
+  remesh IN OUT           isotropic remeshing towards a target edge length, border kept
   help [COMMAND]          this text, or the help of one command
 
 Formats by extension: .mesh (Medit), .msh (gmsh 4.1; --msh22 writes 2.2), .vtu, .vtk (legacy,
@@ -82,6 +86,13 @@ const std::map<std::string, std::string>& command_help() {
        "Vertices are numbered from 1 (the first vertex of the input file is 1). After the cuts every segment is a\n"
        "chain of mesh edges and every triangle a union of mesh facets. Exit 1 when a cut could\n"
        "not be made conformal (the mesh is still written).\n"},
+      {"remesh",
+       "usage: talvo remesh IN OUT [--length H] [--iterations N] [--feature-angle DEG]\n"
+       "Splits long edges, collapses short ones, flips and smooths, towards the edge length H\n"
+       "(default: the mean edge length of IN), N iterations (default 3). The border keeps its\n"
+       "shape; border edges sharper than DEG degrees (default 30) stay. No dihedral angle goes\n"
+       "below the input's smallest. Prints the quality report before and after. A progress\n"
+       "bar is shown on a terminal.\n"},
   };
   return help;
 }
@@ -95,6 +106,26 @@ class UsageError : public std::runtime_error {
 struct Arguments {
   std::vector<std::string> files;
   std::vector<std::string> options;
+  std::map<std::string, std::string> values;
+
+  // The number after `option`, or `fallback` when the option is not given.
+  double number(const std::string& option, double fallback) const {
+    const auto found = values.find(option);
+    if (found == values.end()) {
+      return fallback;
+    }
+    std::size_t end = 0;
+    double value = 0;
+    try {
+      value = std::stod(found->second, &end);
+    } catch (const std::exception&) {
+      end = 0;
+    }
+    if (end != found->second.size() || end == 0) {
+      throw UsageError{option + " needs a number, not '" + found->second + "'"};
+    }
+    return value;
+  }
 
   bool has(const std::string& option) const {
     for (const std::string& o : options) {
@@ -105,11 +136,17 @@ struct Arguments {
 };
 
 Arguments parse_arguments(int argc, char** argv, const std::string& command, std::size_t nb_files,
-                          const std::vector<std::string>& allowed_options) {
+                          const std::vector<std::string>& allowed_options,
+                          const std::vector<std::string>& value_options = {}) {
   Arguments arguments;
   for (int i = 2; i < argc; ++i) {
     const std::string word = argv[i];
-    if (word.size() > 1 && word[0] == '-') {
+    if (std::find(value_options.begin(), value_options.end(), word) != value_options.end()) {
+      if (i + 1 == argc) {
+        throw UsageError{"talvo " + command + ": " + word + " needs a value"};
+      }
+      arguments.values[word] = argv[++i];
+    } else if (word.size() > 1 && word[0] == '-') {
       bool known = false;
       for (const std::string& allowed : allowed_options) {
         known = known || allowed == word;
@@ -170,7 +207,7 @@ Measures measure(const TetrahedralSolid<3>& solid, const std::function<bool(inde
     const Tetrahedron tetrahedron = solid.tetrahedron(t);
     ++measures.nb_tetrahedra;
     measures.volume += tetrahedron_volume(tetrahedron);
-    const double quality = tools::mean_ratio(tetrahedron);
+    const double quality = tetrahedron_mean_ratio(tetrahedron);
     measures.worst_quality = std::min(measures.worst_quality, quality);
     measures.mean_quality += quality;
     measures.poor_tetrahedra += quality < 0.1 ? 1 : 0;
@@ -214,6 +251,7 @@ int run_info(int argc, char** argv) {
     ++regions[region];
   }
   const std::string report = check_solid_consistency(solid);
+  const MeshQuality quality = measure_mesh_quality(solid, 0);
   std::cout << std::setprecision(12);
   if (arguments.has("--json")) {
     std::cout << "{\"file\": " << json_string(arguments.files[0])
@@ -231,7 +269,12 @@ int run_info(int argc, char** argv) {
               << loaded.file_positive << ", \"negative\": " << loaded.file_negative
               << ", \"flat\": " << loaded.file_flat << "}, \"quality\": {\"worst_mean_ratio\": "
               << measures.worst_quality << ", \"mean_mean_ratio\": " << measures.mean_quality
-              << ", \"below_0_1\": " << measures.poor_tetrahedra << "}, \"consistent\": "
+              << ", \"below_0_1\": " << measures.poor_tetrahedra
+              << ", \"min_dihedral_angle\": " << quality.min_dihedral_angle
+              << ", \"mean_min_dihedral_angle\": " << quality.mean_min_dihedral_angle
+              << ", \"share_below_10_degrees\": " << quality.share_below_10_degrees
+              << ", \"edges\": " << quality.nb_edges
+              << ", \"mean_edge_length\": " << quality.mean_edge_length << "}, \"consistent\": "
               << (report.empty() ? "true" : "false") << ", \"consistency_report\": "
               << json_string(report) << "}\n";
   } else {
@@ -253,6 +296,11 @@ int run_info(int argc, char** argv) {
               << std::setprecision(4) << "  mean-ratio quality: worst " << measures.worst_quality
               << ", mean " << measures.mean_quality << ", " << measures.poor_tetrahedra
               << " below 0.1\n"
+              << "  dihedral angles: smallest " << quality.min_dihedral_angle
+              << " degrees, mean of each tetrahedron's smallest " << quality.mean_min_dihedral_angle
+              << ", " << 100 * quality.share_below_10_degrees << "% of tetrahedra below 10\n"
+              << "  " << quality.nb_edges << " edges, mean length " << quality.mean_edge_length
+              << "\n"
               << "  consistency: " << (report.empty() ? "ok" : report) << "\n";
   }
   return report.empty() ? 0 : exit_inconsistent;
@@ -273,12 +321,12 @@ int run_check(int argc, char** argv) {
 
 int run_convert(int argc, char** argv) {
   const Arguments arguments = parse_arguments(argc, argv, "convert", 2, {"--msh22"});
+  MeshFileFormat format = mesh_file_format(arguments.files[1]);  // before reading: fail early
   // Through a solid: tetrahedra come out positive and the border triangles are all there, also
   // from a file that lists none.
   LoadedSolid loaded;
   load(arguments.files[0], loaded);
   const ReferencedMeshArrays mesh = solid_mesh_arrays(loaded.solid, {}, &loaded.references);
-  MeshFileFormat format = mesh_file_format(arguments.files[1]);
   if (arguments.has("--msh22")) {
     if (format != MeshFileFormat::gmsh41) {
       throw UsageError{"talvo convert: --msh22 needs an output ending in .msh"};
@@ -372,6 +420,73 @@ int run_improve(int argc, char** argv) {
   print_change(before,
                measure(loaded.solid, [&](index_t t) { return modifier.is_tetrahedron_active(t); }));
   return clean_check_and_write(loaded, modifier, arguments.files[1]) ? 0 : exit_inconsistent;
+}
+
+const char* remesh_pass_label(RemeshPassKind kind) {
+  switch (kind) {
+    case RemeshPassKind::split: return "split";
+    case RemeshPassKind::collapse: return "collapse";
+    case RemeshPassKind::flip: return "flip";
+    case RemeshPassKind::smooth: return "smooth";
+  }
+  return "";
+}
+
+void print_quality(const std::string& when, const MeshQuality& quality) {
+  std::cout << std::setprecision(4) << "  " << when << ": " << quality.nb_tetrahedra
+            << " tetrahedra, smallest dihedral angle " << quality.min_dihedral_angle
+            << " degrees, " << 100 * quality.share_below_10_degrees
+            << "% below 10, worst mean ratio " << quality.min_mean_ratio << ", mean "
+            << quality.mean_mean_ratio << ", " << 100 * quality.share_edges_in_band
+            << "% of edges within [0.8 h, 4/3 h]\n";
+}
+
+int run_remesh(int argc, char** argv) {
+  const Arguments arguments = parse_arguments(argc, argv, "remesh", 2, {},
+                                              {"--length", "--iterations", "--feature-angle"});
+  mesh_file_format(arguments.files[1]);
+  const double length = arguments.number("--length", 0);  // 0: the mean edge length
+  if (length < 0) {
+    throw UsageError{"talvo remesh: --length must be positive"};
+  }
+  RemeshOptions options;
+  const double iterations = arguments.number("--iterations", 3);
+  if (iterations < 1 || iterations > 100 || iterations != static_cast<index_t>(iterations)) {
+    throw UsageError{"talvo remesh: --iterations takes a whole number from 1 to 100"};
+  }
+  options.iterations = static_cast<index_t>(iterations);
+  options.feature_angle = arguments.number("--feature-angle", options.feature_angle);
+  LoadedSolid loaded;
+  load(arguments.files[0], loaded);
+  options.target_edge_length = length > 0 ? length : mean_edge_length(loaded.solid);
+  const Measures before = measure(loaded.solid);
+  std::cout << arguments.files[0] << ": remeshing towards edge length "
+            << std::setprecision(6) << options.target_edge_length << ", " << options.iterations
+            << " iteration(s)\n";
+  print_quality("before", measure_mesh_quality(loaded.solid, options.target_edge_length));
+  TetrahedralSolidBuilder<3> builder{loaded.solid};
+  RemeshStatistics statistics;
+  {
+    ProgressBar progress;
+    options.progress = [&](const RemeshProgress& where) {
+      progress(remesh_pass_label(where.pass), where.done, where.total);
+    };
+    statistics = remesh(loaded.solid, builder, options);
+  }
+  for (const RemeshPassStatistics& pass : statistics.passes) {
+    std::cout << "  iteration " << pass.iteration << " " << remesh_pass_label(pass.pass) << ": "
+              << pass.applied << " of " << pass.candidates << " applied, "
+              << pass.refused_by_constraints << " refused by the protections, "
+              << pass.refused_by_validity << " by validity, " << pass.refused_by_quality
+              << " by quality\n";
+  }
+  print_quality("after", measure_mesh_quality(loaded.solid, options.target_edge_length));
+  print_change(before, measure(loaded.solid));
+  const std::string report = check_solid_consistency(loaded.solid);
+  std::cout << "  consistency: " << (report.empty() ? "ok" : report) << "\n";
+  write_solid(loaded.solid, arguments.files[1], {}, &loaded.references);
+  std::cout << "  written to " << arguments.files[1] << "\n";
+  return report.empty() ? 0 : exit_inconsistent;
 }
 
 struct Cut {
@@ -499,7 +614,7 @@ int main(int argc, char** argv) {
   }
   const std::map<std::string, int (*)(int, char**)> commands{
       {"info", run_info},       {"check", run_check}, {"convert", run_convert},
-      {"improve", run_improve}, {"cut", run_cut}};
+      {"improve", run_improve}, {"cut", run_cut},           {"remesh", run_remesh}};
   const auto found = commands.find(command);
   if (found == commands.end()) {
     std::cerr << "talvo: unknown command '" << command << "' (see talvo --help)\n";
