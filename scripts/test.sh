@@ -14,7 +14,7 @@ if ! { cmake --preset "$preset" && cmake --build --preset "$preset"; } >"$build_
 fi
 test_log="build/$preset-test.log"
 if ! ctest --preset "$preset" -j "$(nproc)" --output-on-failure >"$test_log" 2>&1; then
-  grep -E "^[0-9]+% tests passed|The following tests FAILED|^\s+[0-9]+ - " "$test_log" || true
+  sed -n '/^[0-9]*% tests passed/,$p' "$test_log" | grep -v "(Skipped)$" || true
   echo "FAILED: $preset tests (full log with the failures' output: $test_log)" >&2
   exit 1
 fi

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -22,7 +23,15 @@ namespace {
 
 using testing::HasSubstr;
 
-std::string temp_path(const std::string& name) { return testing::TempDir() + "formats_" + name; }
+// Per test: ctest runs the tests of this file in parallel processes.
+std::string temp_path(const std::string& name) {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string unique = std::string{test->test_suite_name()} + "_" + test->name();
+  for (char& c : unique) {
+    c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  }
+  return testing::TempDir() + "formats_" + unique + "_" + name;
+}
 
 std::string write_temp(const std::string& name, const std::string& content) {
   const std::string path = temp_path(name);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -32,7 +33,15 @@ std::string read_text(const std::string& path) {
   return content.str();
 }
 
-std::string temp_path(const std::string& name) { return testing::TempDir() + "tool_" + name; }
+// Per test: ctest runs the tests of this file in parallel processes.
+std::string temp_path(const std::string& name) {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string unique = std::string{test->test_suite_name()} + "_" + test->name();
+  for (char& c : unique) {
+    c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  }
+  return testing::TempDir() + "tool_" + unique + "_" + name;
+}
 
 // Runs the tool with stdout and stderr sent to files (so neither is a terminal).
 ToolRun talvo(const std::string& arguments) {
