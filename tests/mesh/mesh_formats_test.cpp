@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -265,6 +266,44 @@ TEST(MeshFormatsTest, TrianglesThatAreNoFacetAreRefused) {
   TetrahedralSolid<3> solid;
   EXPECT_THAT([&] { read_solid(path, solid); },
               testing::ThrowsMessage<KesmarException>(HasSubstr("triangle 3 (1, 2, 5) is no facet")));
+}
+
+// Damaged copies of small valid files (cut short, or with bytes replaced by characters that
+// matter to the parsers) must each be read or refused with a KesmarException, never crash.
+TEST(MeshFormatsTest, DamagedFilesAreReadOrRefusedCleanly) {
+  TetrahedralSolid<3> two;
+  test::build_two_tetrahedra(two);
+  ReferencedMeshArrays mesh = solid_mesh_arrays(two);
+  mesh.tetrahedron_regions = {3, 4};
+  const std::string alphabet = "0123456789 .-+e$<>\"/\nEndTetrahedra";
+  const unsigned seed = 2026;
+  SCOPED_TRACE(seed);
+  std::mt19937 rng{seed};
+  for (const char* name : {"damaged.mesh", "damaged41.msh", "damaged.vtu"}) {
+    const std::string path = temp_path(name);
+    write_mesh_file(mesh, path);
+    const std::string original = [&] {
+      std::ifstream file{path};
+      std::stringstream content;
+      content << file.rdbuf();
+      return content.str();
+    }();
+    for (int attempt = 0; attempt < 300; ++attempt) {
+      std::string damaged = original;
+      if (attempt % 3 == 0) {
+        damaged.resize(rng() % damaged.size());
+      }
+      for (unsigned flips = 1 + rng() % 4; flips > 0 && !damaged.empty(); --flips) {
+        damaged[rng() % damaged.size()] = alphabet[rng() % alphabet.size()];
+      }
+      std::ofstream{path} << damaged;
+      try {
+        TetrahedralSolid<3> solid;
+        read_solid(path, solid);
+      } catch (const KesmarException&) {
+      }
+    }
+  }
 }
 
 // ---- Real clients ----

@@ -114,6 +114,16 @@ void write_tetgen_mesh(const ReferencedMeshArrays& mesh, std::string_view base) 
 
 SolidReferenceAttributes read_solid(std::string_view path, TetrahedralSolid<3>& solid) {
   ReferencedMeshArrays mesh = read_mesh_file(path);
+  // A tetrahedron naming one vertex twice has no facets to glue; refuse it before building.
+  for (std::size_t t = 0; t < mesh.tetrahedra.size(); ++t) {
+    const auto& v = mesh.tetrahedra[t];
+    if (v[0] == v[1] || v[0] == v[2] || v[0] == v[3] || v[1] == v[2] || v[1] == v[3] ||
+        v[2] == v[3]) {
+      detail::throw_mesh_file_error(absl::StrCat("[read_solid] ", std::string{path},
+                                                 ": tetrahedron ", t + 1,
+                                                 " names a vertex twice"));
+    }
+  }
   const index_t first_polyhedron = solid.nb_polyhedra();
   const index_t first_vertex = solid.nb_vertices();
   build_tetrahedral_solid(TetrahedralMeshArrays{mesh.points, mesh.tetrahedra}, solid);
