@@ -80,97 +80,97 @@ class QualitySweeps {
 
   // Swaps each edge to the first ring vertex that is valid, allowed and improving.
   OperationTally swap_edges() {
-    OperationTally tally;
     absl::flat_hash_set<std::array<index_t, 2>> tried;
-    const index_t nb_tetrahedra = solid_.nb_polyhedra();
-    for (index_t t = 0; t < nb_tetrahedra; ++t) {
-      report("edge swaps", t, nb_tetrahedra);
-      for (local_index_t f = 0; f < 4 && modifier_.is_tetrahedron_active(t); ++f) {
-        for (local_index_t e = 0; e < 3 && modifier_.is_tetrahedron_active(t); ++e) {
-          const PolyhedronFacetEdge edge{{t, f}, e};
-          std::array<index_t, 2> key = solid_.polyhedron_facet_edge_vertices(edge);
-          std::sort(key.begin(), key.end());
-          if (!tried.insert(key).second) {
-            continue;
-          }
-          bool any_valid = false;
-          bool any_allowed = false;
-          bool applied = false;
-          for (const index_t apex : internal::unordered_one_ring_vertices(
-                   solid_, key, solid_.polyhedra_around_edge(edge))) {
-            if (!is_swap_edge_valid(solid_, edge, apex)) {
-              continue;
-            }
-            any_valid = true;
-            if (!is_swap_edge_allowed_by_constraints(constrained_.modifiable_solid(), edge, apex,
-                                                     std::nullopt, constrained_.constraints())) {
-              continue;
-            }
-            any_allowed = true;
-            if (does_swap_edge_improve_metric(solid_, edge, apex, simulator_)) {
-              constrained_.swap_edge(edge, apex, std::nullopt);
-              applied = true;
-              break;
-            }
-          }
-          ++(applied        ? tally.applied
-             : any_allowed  ? tally.not_improving
-             : any_valid    ? tally.refused_by_border
-                            : tally.invalid);
+    return for_each_edge("edge swaps", [&](const PolyhedronFacetEdge& edge, Attempt& attempt) {
+      std::array<index_t, 2> key = solid_.polyhedron_facet_edge_vertices(edge);
+      std::sort(key.begin(), key.end());
+      if (!tried.insert(key).second) {
+        return false;
+      }
+      for (const index_t apex : internal::unordered_one_ring_vertices(
+               solid_, key, solid_.polyhedra_around_edge(edge))) {
+        if (!is_swap_edge_valid(solid_, edge, apex)) {
+          continue;
+        }
+        attempt.valid = true;
+        if (!is_swap_edge_allowed_by_constraints(constrained_.modifiable_solid(), edge, apex,
+                                                 std::nullopt, constrained_.constraints())) {
+          continue;
+        }
+        attempt.allowed = true;
+        if (does_swap_edge_improve_metric(solid_, edge, apex, simulator_)) {
+          constrained_.swap_edge(edge, apex, std::nullopt);
+          attempt.applied = true;
+          break;
         }
       }
-    }
-    return tally;
+      return true;
+    });
   }
 
   // Collapses each edge shorter than `short_length` onto one of its ends (so no vertex leaves
   // the border's planes), the first direction that is valid, allowed and improving.
   OperationTally collapse_short_edges(double short_length) {
+    return for_each_edge("collapses", [&](const PolyhedronFacetEdge& edge, Attempt& attempt) {
+      const std::array<index_t, 2> ends = solid_.polyhedron_facet_edge_vertices(edge);
+      if (ends[0] > ends[1] || solid_.edge_length(ends) >= short_length) {
+        return false;
+      }
+      const std::uint32_t directions = allowed_collapse_edge_by_constraints(
+          constrained_.modifiable_solid(), edge, constrained_.constraints());
+      for (const local_index_t kept : {local_index_t{1}, local_index_t{0}}) {
+        const Point<3> target = solid_.point(ends[kept]);
+        if (!is_collapse_edge_valid(solid_, edge, target)) {
+          continue;
+        }
+        attempt.valid = true;
+        const std::uint32_t bit =
+            kept == 1 ? COLLAPSE_E0_ONTO_E1_ALLOWED : COLLAPSE_E1_ONTO_E0_ALLOWED;
+        if ((directions & bit) == 0) {
+          continue;
+        }
+        attempt.allowed = true;
+        if (does_collapse_edge_improve_metric(solid_, edge, target, simulator_)) {
+          constrained_.collapse_edge(edge, {ends[1 - kept], ends[kept]});
+          attempt.applied = true;
+          break;
+        }
+      }
+      return true;
+    });
+  }
+
+ private:
+  // How far the candidates of one edge got: some valid, some also allowed, one applied.
+  struct Attempt {
+    bool valid{false};
+    bool allowed{false};
+    bool applied{false};
+  };
+
+  // Calls `try_edge(edge, attempt)` for each facet edge of the tetrahedra alive when the sweep
+  // starts (while its tetrahedron stays alive); it returns false for an edge it skips.
+  template <typename TryEdge>
+  OperationTally for_each_edge(const std::string& what, const TryEdge& try_edge) {
     OperationTally tally;
     const index_t nb_tetrahedra = solid_.nb_polyhedra();
     for (index_t t = 0; t < nb_tetrahedra; ++t) {
-      report("collapses", t, nb_tetrahedra);
+      report(what, t, nb_tetrahedra);
       for (local_index_t f = 0; f < 4 && modifier_.is_tetrahedron_active(t); ++f) {
         for (local_index_t e = 0; e < 3 && modifier_.is_tetrahedron_active(t); ++e) {
-          const PolyhedronFacetEdge edge{{t, f}, e};
-          const std::array<index_t, 2> ends = solid_.polyhedron_facet_edge_vertices(edge);
-          if (ends[0] > ends[1] || solid_.edge_length(ends) >= short_length) {
-            continue;
+          Attempt attempt;
+          if (try_edge(PolyhedronFacetEdge{{t, f}, e}, attempt)) {
+            ++(attempt.applied   ? tally.applied
+               : attempt.allowed ? tally.not_improving
+               : attempt.valid   ? tally.refused_by_border
+                                 : tally.invalid);
           }
-          const std::uint32_t directions = allowed_collapse_edge_by_constraints(
-              constrained_.modifiable_solid(), edge, constrained_.constraints());
-          bool any_valid = false;
-          bool any_allowed = false;
-          bool applied = false;
-          for (const local_index_t kept : {local_index_t{1}, local_index_t{0}}) {
-            const Point<3> target = solid_.point(ends[kept]);
-            if (!is_collapse_edge_valid(solid_, edge, target)) {
-              continue;
-            }
-            any_valid = true;
-            const std::uint32_t bit =
-                kept == 1 ? COLLAPSE_E0_ONTO_E1_ALLOWED : COLLAPSE_E1_ONTO_E0_ALLOWED;
-            if ((directions & bit) == 0) {
-              continue;
-            }
-            any_allowed = true;
-            if (does_collapse_edge_improve_metric(solid_, edge, target, simulator_)) {
-              constrained_.collapse_edge(edge, {ends[1 - kept], ends[kept]});
-              applied = true;
-              break;
-            }
-          }
-          ++(applied        ? tally.applied
-             : any_allowed  ? tally.not_improving
-             : any_valid    ? tally.refused_by_border
-                            : tally.invalid);
         }
       }
     }
     return tally;
   }
 
- private:
   static TetrahedralSolidConstraintModifier::Constraints planar_border() {
     TetrahedralSolidConstraintModifier::Constraints constraints;
     constraints.border_constraint = BorderConstraint::planar;
