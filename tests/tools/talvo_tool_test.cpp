@@ -43,14 +43,17 @@ std::string temp_path(const std::string& name) {
   return testing::TempDir() + "tool_" + unique + "_" + name;
 }
 
-// Runs the tool with stdout and stderr sent to files (so neither is a terminal).
-ToolRun talvo(const std::string& arguments) {
+// Runs `program` with stdout and stderr sent to files (so neither is a terminal).
+ToolRun run_program(const std::string& program, const std::string& arguments) {
   const std::string out = temp_path("stdout.txt");
   const std::string err = temp_path("stderr.txt");
   const int status =
-      std::system((std::string{TALVO_TOOL} + " " + arguments + " >" + out + " 2>" + err).c_str());
+      std::system((program + " " + arguments + " >" + out + " 2>" + err).c_str());
   return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(out), read_text(err)};
 }
+
+// The tool built with the tests.
+ToolRun talvo(const std::string& arguments) { return run_program(TALVO_TOOL, arguments); }
 
 const std::string cube = test::test_data_path("cube_1e3.1.node");
 
@@ -164,6 +167,30 @@ TEST(TalvoToolTest, UsageErrorsAndHelp) {
     EXPECT_EQ(run.err, "");
   }
 }
+
+#ifdef TALVO_DEMO
+TEST(TalvoDemoTest, TakesAMeshPathKeepsTheBorderAndEndsWithAVerdict) {
+  const std::string mesh = temp_path("cube.msh");
+  ASSERT_EQ(talvo("convert " + cube + " " + mesh).exit_code, 0);
+  const ToolRun demo = run_program(TALVO_DEMO, mesh);
+  EXPECT_EQ(demo.exit_code, 0) << demo.out << demo.err;
+  EXPECT_THAT(demo.out, HasSubstr("mesh " + mesh + ": 329 points, 1037 tetrahedra"));
+  EXPECT_THAT(demo.out, HasSubstr("volume 1 -> 1, border area 6 -> 6 (the border keeps its shape)"));
+  EXPECT_THAT(demo.out, HasSubstr("constrained pass (" + mesh + ": planar border"));
+  EXPECT_THAT(demo.out, testing::EndsWith("\nverdict: every check passed on " + mesh + "\n"));
+
+  const ToolRun help = run_program(TALVO_DEMO, "--help");
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_THAT(help.out, HasSubstr("usage: talvo_demo [MESH]"));
+  for (const char* wrong : {"a.mesh b.mesh", "--frobnicate", "--patch-vtk"}) {
+    SCOPED_TRACE(wrong);
+    const ToolRun run = run_program(TALVO_DEMO, wrong);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_THAT(run.err, HasSubstr("usage: talvo_demo"));
+    EXPECT_EQ(run.out, "");
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace talvo
