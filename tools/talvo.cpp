@@ -51,8 +51,8 @@ Commands:
   remesh IN OUT           isotropic remeshing towards a target edge length, border kept
   help [COMMAND]          this text, or the help of one command
 
-Formats by extension: .mesh (Medit), .msh (gmsh 4.1; --msh22 writes 2.2), .vtu, .vtk (legacy,
-written only), .node/.ele (TetGen). Exit codes: 0 success, 1 inconsistent mesh or cut not
+Formats by extension: .mesh (Medit), .msh (gmsh 4.1; --msh22 writes 2.2), .vtu, .vtk (legacy),
+.node/.ele (TetGen). Exit codes: 0 success, 1 inconsistent mesh or cut not
 conformal, 2 wrong usage, 3 unreadable file or failed operation.
 )";
 

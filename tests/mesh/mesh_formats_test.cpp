@@ -82,7 +82,7 @@ void expect_same_mesh(const ReferencedMeshArrays& expected, const ReferencedMesh
 TEST(MeshFormatsTest, EveryFormatRoundTripsPointsElementsAndReferences) {
   const ReferencedMeshArrays cube = referenced_cube();
   ASSERT_GT(cube.triangles.size(), 0u);
-  for (const char* name : {"cube.mesh", "cube41.msh", "cube.vtu"}) {
+  for (const char* name : {"cube.mesh", "cube41.msh", "cube.vtu", "cube.vtk"}) {
     SCOPED_TRACE(name);
     const std::string path = temp_path(name);
     write_mesh_file(cube, path);
@@ -234,6 +234,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "<DataArray type=\"Float64\" format=\"ascii\">\n0 0 0\n</DataArray>\n",
                 "line 5: 3 values instead of 6"},
         BadFile{"not.vtu", "<html/>", "not a .vtu file"},
+        BadFile{"not.vtk", "hello\n", "line 1: no '# vtk DataFile' header"},
+        BadFile{"binary.vtk", "# vtk DataFile Version 4.2\nt\nBINARY\n", "line 3: only ASCII"},
+        BadFile{"cells.vtk",
+                "# vtk DataFile Version 4.2\nt\nASCII\nDATASET UNSTRUCTURED_GRID\n"
+                "POINTS 1 double\n0 0 0\nCELLS 1 5\n4 0 0 0 7\nCELL_TYPES 1\n10\n",
+                "refers to point 7, which does not exist"},
+        BadFile{"offsets.vtk",
+                "# vtk DataFile Version 5.1\nt\nASCII\nDATASET UNSTRUCTURED_GRID\n"
+                "POINTS 1 double\n0 0 0\nCELLS 2 4\nOFFSETS vtktypeint64\n0 9\n"
+                "CONNECTIVITY vtktypeint64\n0 0 0 0\nCELL_TYPES 1\n10\n",
+                "offset 9 of cell 0 is out of range"},
         BadFile{"unknown.obj", "", "unknown extension"}),
     [](const testing::TestParamInfo<BadFile>& info) {
       std::string name = info.param.name;
@@ -279,7 +290,7 @@ TEST(MeshFormatsTest, DamagedFilesAreReadOrRefusedCleanly) {
   const unsigned seed = 2026;
   SCOPED_TRACE(seed);
   std::mt19937 rng{seed};
-  for (const char* name : {"damaged.mesh", "damaged41.msh", "damaged.vtu"}) {
+  for (const char* name : {"damaged.mesh", "damaged41.msh", "damaged.vtu", "damaged.vtk"}) {
     const std::string path = temp_path(name);
     write_mesh_file(mesh, path);
     const std::string original = [&] {
@@ -391,9 +402,11 @@ class MeshioClientTest : public testing::Test {
     }
     script_ = write_temp("meshio_dump.py", meshio_script);
   }
+  // meshio's warnings go to a log, shown when the command fails.
   std::string run(const std::string& arguments) const {
-    return std::string{system_python} + " " + script_ + " " + arguments;
+    return std::string{system_python} + " " + script_ + " " + arguments + " 2>" + log();
   }
+  std::string log() const { return temp_path("meshio.log"); }
   std::string script_;
 };
 
@@ -404,11 +417,11 @@ TEST_F(MeshioClientTest, MeshioReadsEveryFileWeWriteWithTheSameMesh) {
     const std::string path = temp_path(name);
     write_mesh_file(cube, path);
     const std::string dump = temp_path("client_dump.txt");
-    ASSERT_TRUE(command_succeeds(run(path + " " + dump)));
+    ASSERT_TRUE(command_succeeds(run(path + " " + dump))) << read_text(log());
     expect_same_mesh(cube, parse_meshio_dump(dump));
   }
   write_mesh_file(cube, temp_path("client22.msh"), MeshFileFormat::gmsh22);
-  ASSERT_TRUE(command_succeeds(run(temp_path("client22.msh") + " " + temp_path("dump22.txt"))));
+  ASSERT_TRUE(command_succeeds(run(temp_path("client22.msh") + " " + temp_path("dump22.txt")))) << read_text(log());
   expect_same_mesh(cube, parse_meshio_dump(temp_path("dump22.txt")));
 }
 
@@ -422,14 +435,16 @@ TEST_F(MeshioClientTest, WeReadEveryFileMeshioWrites) {
     bool references;
     bool triangles;
   };
-  // meshio's VTU writer keeps the cell data under the name it read ("medit:ref").
+  // meshio's VTK writers keep the cell data under the name it read ("medit:ref"); its gmsh
+  // writers take only their own tags, so the references are lost there.
   for (const Output& output : {Output{"by_meshio.mesh", "medit", true, true},
                                Output{"by_meshio41.msh", "gmsh", false, false},
                                Output{"by_meshio22.msh", "gmsh22", false, true},
-                               Output{"by_meshio.vtu", "vtu", false, true}}) {
+                               Output{"by_meshio.vtu", "vtu", true, true},
+                               Output{"by_meshio.vtk", "vtk", true, true}}) {
     SCOPED_TRACE(output.name);
     const std::string path = temp_path(output.name);
-    ASSERT_TRUE(command_succeeds(run(source + " " + path + " " + output.format)));
+    ASSERT_TRUE(command_succeeds(run(source + " " + path + " " + output.format))) << read_text(log());
     ReferencedMeshArrays found = read_mesh_file(path);
     if (!output.triangles) {
       found.triangles = cube.triangles;

@@ -46,9 +46,7 @@ ReferencedMeshArrays read_mesh_file(std::string_view path) {
     case MeshFileFormat::gmsh41:
     case MeshFileFormat::gmsh22: return read_gmsh_mesh(path);
     case MeshFileFormat::vtu: return read_vtu_mesh(path);
-    case MeshFileFormat::legacy_vtk:
-      detail::throw_mesh_file_error(absl::StrCat(
-          "[read_mesh_file] ", std::string{path}, ": legacy VTK files are written, not read; use .vtu"));
+    case MeshFileFormat::legacy_vtk: return read_legacy_vtk_mesh(path);
     case MeshFileFormat::tetgen: break;
   }
   const std::string base{tetgen_base(path)};

@@ -98,6 +98,21 @@ class TextTokens {
     return std::min<std::size_t>(count, content_.size() / 2 + 1);
   }
 
+  // The rest of the current line, without its end; moves to the next line.
+  std::string_view rest_of_line() {
+    const std::size_t start = position_;
+    while (position_ < content_.size() && content_[position_] != '\n') {
+      ++position_;
+    }
+    token_line_ = line_;
+    std::string_view line = std::string_view{content_}.substr(start, position_ - start);
+    if (position_ < content_.size()) {
+      ++position_;
+      ++line_;
+    }
+    return line;
+  }
+
   // Skips tokens up to and including `end_token`.
   void skip_past(std::string_view end_token) {
     while (next_token(end_token) != end_token) {

@@ -26,6 +26,223 @@ void for_each_cell(const ReferencedMeshArrays& mesh, const Write& write) {
   }
 }
 
+// Cell data arrays that hold references, by preference: ours, then those of the gmsh and Medit
+// readers of other tools.
+int reference_name_rank(std::string_view name) {
+  static const std::string_view names[] = {"reference", "gmsh:physical", "medit:ref"};
+  for (int rank = 0; rank < 3; ++rank) {
+    if (name == names[rank]) {
+      return rank;
+    }
+  }
+  return 3;
+}
+
+// Keeps the tetrahedra and triangles among cells given by offsets (the end of each cell in
+// `connectivity`), with their types and references.
+template <typename Fail>
+void keep_tetrahedra_and_triangles(const std::vector<long long>& connectivity,
+                                   const std::vector<long long>& offsets,
+                                   const std::vector<long long>& types,
+                                   const std::vector<long long>& references,
+                                   std::size_t nb_points, const Fail& fail,
+                                   ReferencedMeshArrays& mesh) {
+  long long start = 0;
+  for (std::size_t c = 0; c < offsets.size(); ++c) {
+    if (offsets[c] < start || offsets[c] > static_cast<long long>(connectivity.size())) {
+      fail(absl::StrCat("offset ", offsets[c], " of cell ", c, " is out of range"));
+    }
+    const long long size = offsets[c] - start;
+    const auto vertex = [&](long long i) {
+      const long long v = connectivity[static_cast<std::size_t>(start + i)];
+      if (v < 0 || v >= static_cast<long long>(nb_points)) {
+        fail(absl::StrCat("cell ", c, " refers to point ", v, ", which does not exist"));
+      }
+      return static_cast<index_t>(v);
+    };
+    if (types[c] == vtk_tetrahedron && size == 4) {
+      mesh.tetrahedra.push_back({vertex(0), vertex(1), vertex(2), vertex(3)});
+      mesh.tetrahedron_regions.push_back(static_cast<int>(references[c]));
+    } else if (types[c] == vtk_triangle && size == 3) {
+      mesh.triangles.push_back({vertex(0), vertex(1), vertex(2)});
+      mesh.triangle_references.push_back(static_cast<int>(references[c]));
+    }
+    start = offsets[c];
+  }
+}
+
+// Legacy ASCII files: the 4.x layout (CELLS with a count before each cell) and the 5.1 one
+// (OFFSETS and CONNECTIVITY), SCALARS and FIELD data.
+class LegacyVtkReader {
+ public:
+  explicit LegacyVtkReader(std::string_view path) : tokens_(reader_name, path, false) {}
+
+  ReferencedMeshArrays read() {
+    if (tokens_.rest_of_line().rfind("# vtk DataFile", 0) != 0) {
+      tokens_.fail("no '# vtk DataFile' header, not a legacy VTK file");
+    }
+    tokens_.rest_of_line();  // the title
+    if (tokens_.next_token("ASCII") != "ASCII") {
+      tokens_.fail("only ASCII files are read");
+    }
+    if (tokens_.next_token("DATASET") != "DATASET" ||
+        tokens_.next_token("UNSTRUCTURED_GRID") != "UNSTRUCTURED_GRID") {
+      tokens_.fail("only DATASET UNSTRUCTURED_GRID is read");
+    }
+    std::vector<double> coordinates;
+    std::vector<long long> connectivity;
+    std::vector<long long> offsets;
+    std::vector<long long> types;
+    std::vector<long long> references;
+    int reference_rank = 3;
+    std::size_t data_size = 0;
+    bool cell_data = false;
+    while (!tokens_.at_end()) {
+      const std::string keyword{tokens_.next_token("a keyword")};
+      if (keyword == "POINTS") {
+        const index_t count = tokens_.next_count("the number of points");
+        tokens_.next_token("the point type");
+        coordinates = values<double>(3 * static_cast<std::size_t>(count));
+      } else if (keyword == "CELLS") {
+        read_cells(connectivity, offsets);
+      } else if (keyword == "CELL_TYPES") {
+        const index_t count = tokens_.next_count("the number of cell types");
+        if (count != offsets.size()) {
+          tokens_.fail(absl::StrCat(count, " cell types for ", offsets.size(), " cells"));
+        }
+        types = values<long long>(count);
+      } else if (keyword == "CELL_DATA" || keyword == "POINT_DATA") {
+        data_size = tokens_.next_count("a number of data values");
+        cell_data = keyword == "CELL_DATA";
+        if (cell_data && data_size != offsets.size()) {
+          tokens_.fail(absl::StrCat(data_size, " cell data values for ", offsets.size(), " cells"));
+        }
+      } else if (keyword == "SCALARS" && data_size > 0) {
+        const std::string name{tokens_.next_token("the array name")};
+        tokens_.next_token("the array type");
+        std::string_view next = tokens_.next_token("LOOKUP_TABLE");
+        long long components = 1;
+        if (next != "LOOKUP_TABLE") {
+          components = std::atoll(std::string{next}.c_str());
+          next = tokens_.next_token("LOOKUP_TABLE");
+        }
+        if (next != "LOOKUP_TABLE" || components < 1 || components > 9) {
+          tokens_.fail("expected LOOKUP_TABLE after SCALARS");
+        }
+        tokens_.next_token("the lookup table name");
+        keep_array(name, components, data_size * static_cast<std::size_t>(components), cell_data,
+                   references, reference_rank);
+      } else if (keyword == "FIELD" && data_size > 0) {
+        tokens_.next_token("the field name");
+        const index_t nb_arrays = tokens_.next_count("the number of arrays");
+        for (index_t a = 0; a < nb_arrays; ++a) {
+          const std::string name{tokens_.next_token("an array name")};
+          const index_t components = tokens_.next_count("a number of components");
+          const index_t tuples = tokens_.next_count("a number of tuples");
+          tokens_.next_token("the array type");
+          if (tuples != data_size || components < 1 || components > 9) {
+            tokens_.fail(absl::StrCat("array ", name, " of ", tuples, " tuples of ", components,
+                                      " for ", data_size, " elements"));
+          }
+          keep_array(name, components, static_cast<std::size_t>(tuples) * components, cell_data,
+                     references, reference_rank);
+        }
+      } else {
+        tokens_.fail(absl::StrCat("unknown keyword '", keyword, "'"));
+      }
+    }
+    if (types.size() != offsets.size()) {
+      tokens_.fail("no CELL_TYPES for the cells");
+    }
+    if (references.empty()) {
+      references.assign(offsets.size(), 0);
+    }
+    ReferencedMeshArrays mesh;
+    mesh.points.reserve(coordinates.size() / 3);
+    for (std::size_t p = 0; p + 2 < coordinates.size(); p += 3) {
+      mesh.points.emplace_back(
+          std::array<double, 3>{coordinates[p], coordinates[p + 1], coordinates[p + 2]});
+    }
+    keep_tetrahedra_and_triangles(connectivity, offsets, types, references, mesh.points.size(),
+                                  [&](const std::string& message) { tokens_.fail(message); },
+                                  mesh);
+    return mesh;
+  }
+
+ private:
+  static constexpr std::string_view reader_name = "read_legacy_vtk_mesh";
+
+  template <typename T>
+  std::vector<T> values(std::size_t count) {
+    std::vector<T> result;
+    result.reserve(std::min(count, tokens_.reservation(static_cast<index_t>(
+                                       std::min<std::size_t>(count, NO_ID - 1)))));
+    for (std::size_t i = 0; i < count; ++i) {
+      result.push_back(static_cast<T>(tokens_.next_double("a value")));
+    }
+    return result;
+  }
+
+  void read_cells(std::vector<long long>& connectivity, std::vector<long long>& offsets) {
+    const index_t first = tokens_.next_count("the number of cells");
+    const index_t second = tokens_.next_count("the size of the cell list");
+    const std::string_view size_token = tokens_.next_token("OFFSETS or a cell size");
+    if (size_token == "OFFSETS") {
+      tokens_.next_token("the offset type");
+      offsets = values<long long>(first);
+      if (offsets.empty() || offsets.front() != 0) {
+        tokens_.fail("the offsets do not start at 0");
+      }
+      offsets.erase(offsets.begin());
+      if (tokens_.next_token("CONNECTIVITY") != "CONNECTIVITY") {
+        tokens_.fail("expected CONNECTIVITY after the offsets");
+      }
+      tokens_.next_token("the connectivity type");
+      connectivity = values<long long>(second);
+      return;
+    }
+    // 4.x layout: each cell is its number of points, then the points.
+    offsets.clear();
+    connectivity.clear();
+    offsets.reserve(tokens_.reservation(first));
+    for (index_t c = 0; c < first; ++c) {
+      const long long size = c == 0 ? first_cell_size(size_token) : tokens_.next_integer("a cell size");
+      if (size < 1 || size > 64) {
+        tokens_.fail(absl::StrCat("cell ", c, " has ", size, " points"));
+      }
+      for (long long i = 0; i < size; ++i) {
+        connectivity.push_back(tokens_.next_integer("a cell point"));
+      }
+      offsets.push_back(static_cast<long long>(connectivity.size()));
+    }
+    if (connectivity.size() + first != second) {
+      tokens_.fail(absl::StrCat("the cell list holds ", connectivity.size() + first,
+                                " numbers instead of ", second));
+    }
+  }
+
+  long long first_cell_size(std::string_view token) const {
+    long long size = 0;
+    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), size);
+    if (error != std::errc{} || end != token.data() + token.size()) {
+      tokens_.fail(absl::StrCat("cannot read a cell size from '", std::string{token}, "'"));
+    }
+    return size;
+  }
+
+  void keep_array(const std::string& name, long long components, std::size_t count,
+                  bool cell_data, std::vector<long long>& references, int& reference_rank) {
+    std::vector<long long> array = values<long long>(count);
+    const int rank = reference_name_rank(name);
+    if (cell_data && components == 1 && rank < reference_rank) {
+      references = std::move(array);
+      reference_rank = rank;
+    }
+  }
+
+  detail::TextTokens tokens_;
+};
+
 // The parts of an ASCII `.vtu` file this reader needs, found by their tags.
 class VtuReader {
  public:
@@ -48,8 +265,11 @@ class VtuReader {
         numbers<long long>(array_in("<Cells", "offsets", piece), nb_cells);
     const std::vector<long long> types = numbers<long long>(array_in("<Cells", "types", piece), nb_cells);
     std::vector<long long> references(nb_cells, 0);
-    if (const std::size_t data = find_array_in("<CellData", "reference", piece); data != std::string::npos) {
-      references = numbers<long long>(data, nb_cells);
+    for (const char* name : {"medit:ref", "gmsh:physical", "reference"}) {  // the last found wins
+      if (const std::size_t data = find_array_in("<CellData", name, piece);
+          data != std::string::npos) {
+        references = numbers<long long>(data, nb_cells);
+      }
     }
     ReferencedMeshArrays mesh;
     mesh.points.reserve(nb_points);
@@ -57,28 +277,9 @@ class VtuReader {
       mesh.points.emplace_back(std::array<double, 3>{coordinates[3 * p], coordinates[3 * p + 1],
                                                      coordinates[3 * p + 2]});
     }
-    long long start = 0;
-    for (std::size_t c = 0; c < nb_cells; ++c) {
-      if (offsets[c] < start || offsets[c] > static_cast<long long>(connectivity.size())) {
-        fail(cells, absl::StrCat("offset ", offsets[c], " of cell ", c, " is out of range"));
-      }
-      const long long size = offsets[c] - start;
-      const auto vertex = [&](long long i) {
-        const long long v = connectivity[static_cast<std::size_t>(start + i)];
-        if (v < 0 || v >= static_cast<long long>(nb_points)) {
-          fail(cells, absl::StrCat("cell ", c, " refers to point ", v, ", which does not exist"));
-        }
-        return static_cast<index_t>(v);
-      };
-      if (types[c] == vtk_tetrahedron && size == 4) {
-        mesh.tetrahedra.push_back({vertex(0), vertex(1), vertex(2), vertex(3)});
-        mesh.tetrahedron_regions.push_back(static_cast<int>(references[c]));
-      } else if (types[c] == vtk_triangle && size == 3) {
-        mesh.triangles.push_back({vertex(0), vertex(1), vertex(2)});
-        mesh.triangle_references.push_back(static_cast<int>(references[c]));
-      }
-      start = offsets[c];
-    }
+    keep_tetrahedra_and_triangles(connectivity, offsets, types, references, nb_points,
+                                  [&](const std::string& message) { fail(cells, message); },
+                                  mesh);
     return mesh;
   }
 
@@ -195,6 +396,10 @@ class VtuReader {
 }  // namespace
 
 ReferencedMeshArrays read_vtu_mesh(std::string_view path) { return VtuReader{path}.read(); }
+
+ReferencedMeshArrays read_legacy_vtk_mesh(std::string_view path) {
+  return LegacyVtkReader{path}.read();
+}
 
 void write_vtu_mesh(const ReferencedMeshArrays& mesh, std::string_view path) {
   detail::check_writable(mesh, "write_vtu_mesh");

@@ -6,7 +6,10 @@
 // | `.mesh`          | Medit, ASCII                   | vertex, triangle and tetrahedron refs |
 // | `.msh`           | gmsh MSH 4.1 or 2.2, ASCII     | physical tags of triangles and tetrahedra |
 // | `.vtu`           | VTK XML unstructured grid, ASCII | cell data "reference"              |
-// | `.vtk`           | legacy VTK unstructured grid, ASCII | cell data "reference"           |
+//
+// VTK readers also take the references from cell data "gmsh:physical" or "medit:ref" when
+// "reference" is missing (what other tools write after reading gmsh or Medit files).
+// | `.vtk`           | legacy VTK unstructured grid, ASCII (4.x and 5.1 layouts) | cell data "reference" |
 // | `.node` / `.ele` | TetGen (reading: no references) | writing: region attribute in `.ele`, markers in `.face` |
 //
 // Every reading error throws KesmarException (type data, project "Kesmar", library "Mesh") whose
