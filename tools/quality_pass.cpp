@@ -87,8 +87,8 @@ class QualitySweeps {
       if (!tried.insert(key).second) {
         return false;
       }
-      for (const index_t apex : internal::unordered_one_ring_vertices(
-               solid_, key, solid_.polyhedra_around_edge(edge))) {
+      for (const index_t apex :
+           internal::unordered_one_ring_vertices(solid_, key, solid_.polyhedra_around_edge(edge))) {
         if (!is_swap_edge_valid(solid_, edge, apex)) {
           continue;
         }

@@ -29,8 +29,8 @@ struct QualityPassReport {
 
 // Runs the three sweeps on the active tetrahedra of `modifier`'s solid (the facet and edge stores
 // are enabled). `progress(done, total)` is called now and then along each sweep when given.
-QualityPassReport run_quality_pass(TetrahedralSolidModifier& modifier,
-                                   const std::function<void(const std::string&, index_t, index_t)>&
-                                       progress = {});
+QualityPassReport run_quality_pass(
+    TetrahedralSolidModifier& modifier,
+    const std::function<void(const std::string&, index_t, index_t)>& progress = {});
 
 }  // namespace talvo::tools

@@ -83,7 +83,8 @@ const std::map<std::string, std::string>& command_help() {
        "CUTS is a text file, one cut per line ('#' starts a comment):\n"
        "  segment A B        the segment between vertices A and B\n"
        "  triangle A B C     the triangle of vertices A, B, C (its sides, then the triangle)\n"
-       "Vertices are numbered from 1 (the first vertex of the input file is 1). After the cuts every segment is a\n"
+       "Vertices are numbered from 1 (the first vertex of the input file is 1). After the cuts "
+       "every segment is a\n"
        "chain of mesh edges and every triangle a union of mesh facets. Exit 1 when a cut could\n"
        "not be made conformal (the mesh is still written).\n"},
       {"remesh",
@@ -178,8 +179,8 @@ struct LoadedSolid {
 void load(const std::string& path, LoadedSolid& loaded) {
   const ReferencedMeshArrays file = read_mesh_file(path);
   for (const auto& t : file.tetrahedra) {
-    switch (tetrahedron_volume_sign(Tetrahedron{file.points[t[0]], file.points[t[1]],
-                                                file.points[t[2]], file.points[t[3]]})) {
+    switch (tetrahedron_volume_sign(
+        Tetrahedron{file.points[t[0]], file.points[t[1]], file.points[t[2]], file.points[t[3]]})) {
       case SIDE::positive: ++loaded.file_positive; break;
       case SIDE::negative: ++loaded.file_negative; break;
       case SIDE::zero: ++loaded.file_flat; break;
@@ -257,26 +258,26 @@ int run_info(int argc, char** argv) {
     std::cout << "{\"file\": " << json_string(arguments.files[0])
               << ", \"vertices\": " << solid.nb_vertices()
               << ", \"tetrahedra\": " << measures.nb_tetrahedra
-              << ", \"border_triangles\": " << measures.nb_border_triangles
-              << ", \"regions\": {";
+              << ", \"border_triangles\": " << measures.nb_border_triangles << ", \"regions\": {";
     const char* separator = "";
     for (const auto& [region, count] : regions) {
       std::cout << separator << "\"" << region << "\": " << count;
       separator = ", ";
     }
-    std::cout << "}, \"volume\": " << measures.volume << ", \"border_area\": "
-              << measures.border_area << ", \"orientation_in_file\": {\"positive\": "
-              << loaded.file_positive << ", \"negative\": " << loaded.file_negative
-              << ", \"flat\": " << loaded.file_flat << "}, \"quality\": {\"worst_mean_ratio\": "
-              << measures.worst_quality << ", \"mean_mean_ratio\": " << measures.mean_quality
+    std::cout << "}, \"volume\": " << measures.volume
+              << ", \"border_area\": " << measures.border_area
+              << ", \"orientation_in_file\": {\"positive\": " << loaded.file_positive
+              << ", \"negative\": " << loaded.file_negative << ", \"flat\": " << loaded.file_flat
+              << "}, \"quality\": {\"worst_mean_ratio\": " << measures.worst_quality
+              << ", \"mean_mean_ratio\": " << measures.mean_quality
               << ", \"below_0_1\": " << measures.poor_tetrahedra
               << ", \"min_dihedral_angle\": " << quality.min_dihedral_angle
               << ", \"mean_min_dihedral_angle\": " << quality.mean_min_dihedral_angle
               << ", \"share_below_10_degrees\": " << quality.share_below_10_degrees
               << ", \"edges\": " << quality.nb_edges
-              << ", \"mean_edge_length\": " << quality.mean_edge_length << "}, \"consistent\": "
-              << (report.empty() ? "true" : "false") << ", \"consistency_report\": "
-              << json_string(report) << "}\n";
+              << ", \"mean_edge_length\": " << quality.mean_edge_length
+              << "}, \"consistent\": " << (report.empty() ? "true" : "false")
+              << ", \"consistency_report\": " << json_string(report) << "}\n";
   } else {
     std::cout << arguments.files[0] << ":\n"
               << "  " << solid.nb_vertices() << " vertices, " << measures.nb_tetrahedra
@@ -288,8 +289,7 @@ int run_info(int argc, char** argv) {
       separator = ", ";
     }
     std::cout << (regions.empty() ? "" : ")") << "\n"
-              << "  volume " << measures.volume << ", border area " << measures.border_area
-              << "\n"
+              << "  volume " << measures.volume << ", border area " << measures.border_area << "\n"
               << "  orientation in the file (exact signs): " << loaded.file_positive
               << " positive, " << loaded.file_negative << " negative, " << loaded.file_flat
               << " flat (negative ones are turned around on loading)\n"
@@ -335,8 +335,8 @@ int run_convert(int argc, char** argv) {
   }
   write_mesh_file(mesh, arguments.files[1], format);
   std::cout << arguments.files[0] << " -> " << arguments.files[1] << ": " << mesh.points.size()
-            << " vertices, " << mesh.tetrahedra.size() << " tetrahedra, "
-            << mesh.triangles.size() << " triangles\n";
+            << " vertices, " << mesh.tetrahedra.size() << " tetrahedra, " << mesh.triangles.size()
+            << " triangles\n";
   return 0;
 }
 
@@ -407,10 +407,8 @@ int run_improve(int argc, char** argv) {
   tools::QualityPassReport report;
   {
     ProgressBar progress;
-    report = tools::run_quality_pass(
-        modifier, [&](const std::string& what, index_t done, index_t total) {
-          progress(what, done, total);
-        });
+    report = tools::run_quality_pass(modifier, [&](const std::string& what, index_t done,
+                                                   index_t total) { progress(what, done, total); });
   }
   std::cout << arguments.files[0] << ": quality pass under the planar border rule\n";
   print_tally("facet flips (2-3)", report.flips);
@@ -434,16 +432,15 @@ const char* remesh_pass_label(RemeshPassKind kind) {
 
 void print_quality(const std::string& when, const MeshQuality& quality) {
   std::cout << std::setprecision(4) << "  " << when << ": " << quality.nb_tetrahedra
-            << " tetrahedra, smallest dihedral angle " << quality.min_dihedral_angle
-            << " degrees, " << 100 * quality.share_below_10_degrees
-            << "% below 10, worst mean ratio " << quality.min_mean_ratio << ", mean "
-            << quality.mean_mean_ratio << ", " << 100 * quality.share_edges_in_band
-            << "% of edges within [0.8 h, 4/3 h]\n";
+            << " tetrahedra, smallest dihedral angle " << quality.min_dihedral_angle << " degrees, "
+            << 100 * quality.share_below_10_degrees << "% below 10, worst mean ratio "
+            << quality.min_mean_ratio << ", mean " << quality.mean_mean_ratio << ", "
+            << 100 * quality.share_edges_in_band << "% of edges within [0.8 h, 4/3 h]\n";
 }
 
 int run_remesh(int argc, char** argv) {
-  const Arguments arguments = parse_arguments(argc, argv, "remesh", 2, {},
-                                              {"--length", "--iterations", "--feature-angle"});
+  const Arguments arguments =
+      parse_arguments(argc, argv, "remesh", 2, {}, {"--length", "--iterations", "--feature-angle"});
   mesh_file_format(arguments.files[1]);
   const double length = arguments.number("--length", 0);  // 0: the mean edge length
   if (length < 0) {
@@ -460,9 +457,8 @@ int run_remesh(int argc, char** argv) {
   load(arguments.files[0], loaded);
   options.target_edge_length = length > 0 ? length : mean_edge_length(loaded.solid);
   const Measures before = measure(loaded.solid);
-  std::cout << arguments.files[0] << ": remeshing towards edge length "
-            << std::setprecision(6) << options.target_edge_length << ", " << options.iterations
-            << " iteration(s)\n";
+  std::cout << arguments.files[0] << ": remeshing towards edge length " << std::setprecision(6)
+            << options.target_edge_length << ", " << options.iterations << " iteration(s)\n";
   print_quality("before", measure_mesh_quality(loaded.solid, options.target_edge_length));
   TetrahedralSolidBuilder<3> builder{loaded.solid};
   RemeshStatistics statistics;
@@ -518,9 +514,8 @@ std::vector<Cut> read_cuts(const std::string& path, index_t nb_vertices) {
     long long vertex = 0;
     while (words >> vertex) {
       if (vertex < 1 || vertex > static_cast<long long>(nb_vertices)) {
-        throw std::runtime_error{where + "vertex " + std::to_string(vertex) +
-                                 " does not exist (" + std::to_string(nb_vertices) +
-                                 " vertices)"};
+        throw std::runtime_error{where + "vertex " + std::to_string(vertex) + " does not exist (" +
+                                 std::to_string(nb_vertices) + " vertices)"};
       }
       cut.vertices.push_back(static_cast<index_t>(vertex - 1));
     }
@@ -614,7 +609,7 @@ int main(int argc, char** argv) {
   }
   const std::map<std::string, int (*)(int, char**)> commands{
       {"info", run_info},       {"check", run_check}, {"convert", run_convert},
-      {"improve", run_improve}, {"cut", run_cut},           {"remesh", run_remesh}};
+      {"improve", run_improve}, {"cut", run_cut},     {"remesh", run_remesh}};
   const auto found = commands.find(command);
   if (found == commands.end()) {
     std::cerr << "talvo: unknown command '" << command << "' (see talvo --help)\n";

@@ -186,8 +186,9 @@ TEST_P(MeshFormatsErrorTest, ThrowsADataExceptionNamingTheFileAndLine) {
   }
 }
 
-constexpr const char* medit_head = "MeshVersionFormatted 2\nDimension 3\nVertices\n4\n"
-                                   "0 0 0 0\n1 0 0 0\n0 1 0 0\n0 0 1 0\n";
+constexpr const char* medit_head =
+    "MeshVersionFormatted 2\nDimension 3\nVertices\n4\n"
+    "0 0 0 0\n1 0 0 0\n0 1 0 0\n0 0 1 0\n";
 const std::string medit_bad_vertex = std::string{medit_head} + "Tetrahedra\n1\n1 2 3 5 0\n";
 const std::string medit_truncated = std::string{medit_head} + "Tetrahedra\n2\n1 2 3 4 0\n";
 const std::string medit_huge_count = std::string{medit_head} + "Tetrahedra\n4000000000\n";
@@ -209,7 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"bad_vertex.mesh", medit_bad_vertex.c_str(), "line 11: vertex 5 does not exist"},
         BadFile{"truncated.mesh", medit_truncated.c_str(), "unexpected end of file"},
         BadFile{"huge_count.mesh", medit_huge_count.c_str(), "unexpected end of file"},
-        BadFile{"bad_number.mesh", medit_bad_number.c_str(), "line 11: cannot read a vertex number"},
+        BadFile{"bad_number.mesh", medit_bad_number.c_str(),
+                "line 11: cannot read a vertex number"},
         BadFile{"keyword.mesh", "MeshVersionFormatted 2\nDimension 3\nBogus 3\n",
                 "line 3: unknown keyword 'bogus'"},
         BadFile{"dimension.mesh", "MeshVersionFormatted 2\nDimension 2\n",
@@ -255,8 +257,9 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(MeshFormatsTest, MissingFilesAndUnwritablePathsAreReported) {
-  EXPECT_THAT([] { read_mesh_file("/nonexistent/a.mesh"); },
-              testing::ThrowsMessage<KesmarException>(HasSubstr("Cannot open file '/nonexistent/a.mesh'")));
+  EXPECT_THAT(
+      [] { read_mesh_file("/nonexistent/a.mesh"); },
+      testing::ThrowsMessage<KesmarException>(HasSubstr("Cannot open file '/nonexistent/a.mesh'")));
   const ReferencedMeshArrays cube = referenced_cube();
   EXPECT_THROW(write_mesh_file(cube, "/nonexistent/a.vtu"), KesmarException);
   ReferencedMeshArrays broken = cube;
@@ -275,8 +278,8 @@ TEST(MeshFormatsTest, TrianglesThatAreNoFacetAreRefused) {
                         "Triangles\n1\n1 2 3 0\nTetrahedra\n1\n1 2 3 4 1\nTriangles\n1\n2 3 1 5\n"
                         "Vertices\n1\n2 2 2 0\nTriangles\n1\n1 2 5 0\n");
   TetrahedralSolid<3> solid;
-  EXPECT_THAT([&] { read_solid(path, solid); },
-              testing::ThrowsMessage<KesmarException>(HasSubstr("triangle 3 (1, 2, 5) is no facet")));
+  EXPECT_THAT([&] { read_solid(path, solid); }, testing::ThrowsMessage<KesmarException>(
+                                                    HasSubstr("triangle 3 (1, 2, 5) is no facet")));
 }
 
 // Damaged copies of small valid files (cut short, or with bytes replaced by characters that
@@ -421,7 +424,8 @@ TEST_F(MeshioClientTest, MeshioReadsEveryFileWeWriteWithTheSameMesh) {
     expect_same_mesh(cube, parse_meshio_dump(dump));
   }
   write_mesh_file(cube, temp_path("client22.msh"), MeshFileFormat::gmsh22);
-  ASSERT_TRUE(command_succeeds(run(temp_path("client22.msh") + " " + temp_path("dump22.txt")))) << read_text(log());
+  ASSERT_TRUE(command_succeeds(run(temp_path("client22.msh") + " " + temp_path("dump22.txt"))))
+      << read_text(log());
   expect_same_mesh(cube, parse_meshio_dump(temp_path("dump22.txt")));
 }
 
@@ -437,14 +441,15 @@ TEST_F(MeshioClientTest, WeReadEveryFileMeshioWrites) {
   };
   // meshio's VTK writers keep the cell data under the name it read ("medit:ref"); its gmsh
   // writers take only their own tags, so the references are lost there.
-  for (const Output& output : {Output{"by_meshio.mesh", "medit", true, true},
-                               Output{"by_meshio41.msh", "gmsh", false, false},
-                               Output{"by_meshio22.msh", "gmsh22", false, true},
-                               Output{"by_meshio.vtu", "vtu", true, true},
-                               Output{"by_meshio.vtk", "vtk", true, true}}) {
+  for (const Output& output :
+       {Output{"by_meshio.mesh", "medit", true, true},
+        Output{"by_meshio41.msh", "gmsh", false, false},
+        Output{"by_meshio22.msh", "gmsh22", false, true},
+        Output{"by_meshio.vtu", "vtu", true, true}, Output{"by_meshio.vtk", "vtk", true, true}}) {
     SCOPED_TRACE(output.name);
     const std::string path = temp_path(output.name);
-    ASSERT_TRUE(command_succeeds(run(source + " " + path + " " + output.format))) << read_text(log());
+    ASSERT_TRUE(command_succeeds(run(source + " " + path + " " + output.format)))
+        << read_text(log());
     ReferencedMeshArrays found = read_mesh_file(path);
     if (!output.triangles) {
       found.triangles = cube.triangles;
@@ -471,9 +476,9 @@ TEST_F(GmshClientTest, GmshOpensOurMshAndMeshFilesWithMatchingCounts) {
   for (const char* name : {"for_gmsh41.msh", "for_gmsh22.msh", "for_gmsh.mesh"}) {
     SCOPED_TRACE(name);
     const std::string path = temp_path(name);
-    write_mesh_file(cube, path,
-                    std::string{name} == "for_gmsh22.msh" ? MeshFileFormat::gmsh22
-                                                          : mesh_file_format(path));
+    write_mesh_file(
+        cube, path,
+        std::string{name} == "for_gmsh22.msh" ? MeshFileFormat::gmsh22 : mesh_file_format(path));
     const std::string out = path + ".out.msh";
     ASSERT_TRUE(command_succeeds("gmsh " + path + " -0 -o " + out + " -format msh41 >" + path +
                                  ".log 2>&1"))

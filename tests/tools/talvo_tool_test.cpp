@@ -47,8 +47,7 @@ std::string temp_path(const std::string& name) {
 ToolRun run_program(const std::string& program, const std::string& arguments) {
   const std::string out = temp_path("stdout.txt");
   const std::string err = temp_path("stderr.txt");
-  const int status =
-      std::system((program + " " + arguments + " >" + out + " 2>" + err).c_str());
+  const int status = std::system((program + " " + arguments + " >" + out + " 2>" + err).c_str());
   return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(out), read_text(err)};
 }
 
@@ -144,15 +143,16 @@ TEST(TalvoToolTest, UsageErrorsAndHelp) {
     int exit_code;
     const char* err;
   };
-  for (const Case& c : {Case{"", 2, "usage: talvo <command>"},
-                        Case{"frobnicate x", 2, "unknown command 'frobnicate'"},
-                        Case{"info", 2, "expected 1 file argument(s), got 0"},
-                        Case{"info a.mesh b.mesh", 2, "got 2"},
-                        Case{"info --verbose a.mesh", 2, "unknown option --verbose"},
-                        Case{"remesh a.mesh b.mesh --length", 2, "--length needs a value"},
-                        Case{"remesh a.mesh b.mesh --length abc", 2, "needs a number"},
-                        Case{"info /nonexistent/a.mesh", 3, "Cannot open file '/nonexistent/a.mesh'"},
-                        Case{"convert /nonexistent/a.mesh b.obj", 3, "unknown extension"}}) {
+  for (const Case& c :
+       {Case{"", 2, "usage: talvo <command>"},
+        Case{"frobnicate x", 2, "unknown command 'frobnicate'"},
+        Case{"info", 2, "expected 1 file argument(s), got 0"},
+        Case{"info a.mesh b.mesh", 2, "got 2"},
+        Case{"info --verbose a.mesh", 2, "unknown option --verbose"},
+        Case{"remesh a.mesh b.mesh --length", 2, "--length needs a value"},
+        Case{"remesh a.mesh b.mesh --length abc", 2, "needs a number"},
+        Case{"info /nonexistent/a.mesh", 3, "Cannot open file '/nonexistent/a.mesh'"},
+        Case{"convert /nonexistent/a.mesh b.obj", 3, "unknown extension"}}) {
     SCOPED_TRACE(c.arguments);
     const ToolRun run = talvo(c.arguments);
     EXPECT_EQ(run.exit_code, c.exit_code);
@@ -175,7 +175,8 @@ TEST(TalvoDemoTest, TakesAMeshPathKeepsTheBorderAndEndsWithAVerdict) {
   const ToolRun demo = run_program(TALVO_DEMO, mesh);
   EXPECT_EQ(demo.exit_code, 0) << demo.out << demo.err;
   EXPECT_THAT(demo.out, HasSubstr("mesh " + mesh + ": 329 points, 1037 tetrahedra"));
-  EXPECT_THAT(demo.out, HasSubstr("volume 1 -> 1, border area 6 -> 6 (the border keeps its shape)"));
+  EXPECT_THAT(demo.out,
+              HasSubstr("volume 1 -> 1, border area 6 -> 6 (the border keeps its shape)"));
   EXPECT_THAT(demo.out, HasSubstr("constrained pass (" + mesh + ": planar border"));
   EXPECT_THAT(demo.out, testing::EndsWith("\nverdict: every check passed on " + mesh + "\n"));
 

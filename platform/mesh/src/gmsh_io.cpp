@@ -68,7 +68,8 @@ class GmshReader {
   void expect(const std::string& token) {
     const std::string_view found = tokens_.next_token(token);
     if (found != token) {
-      tokens_.fail(absl::StrCat("expected ", std::string{token}, ", found '", std::string{found}, "'"));
+      tokens_.fail(
+          absl::StrCat("expected ", std::string{token}, ", found '", std::string{found}, "'"));
     }
   }
 
@@ -79,7 +80,8 @@ class GmshReader {
     } else if (version == "2.2" || version == "2.1" || version == "2") {
       version_ = 2;
     } else {
-      tokens_.fail(absl::StrCat("format version ", std::string{version}, " (4.1 and 2.2 are read)"));
+      tokens_.fail(
+          absl::StrCat("format version ", std::string{version}, " (4.1 and 2.2 are read)"));
     }
     if (tokens_.next_integer("the file type") != 0) {
       tokens_.fail("binary files are not read, only ASCII ones");
@@ -280,16 +282,15 @@ std::size_t nb_blocks_41(const std::vector<std::array<index_t, N>>& cells,
 template <std::size_t N>
 void write_element_blocks_41(std::ostream& file, int dimension, int type,
                              const std::vector<std::array<index_t, N>>& cells,
-                             const std::vector<int>& references,
-                             const std::map<int, int>& entities, std::size_t& element_tag) {
+                             const std::vector<int>& references, const std::map<int, int>& entities,
+                             std::size_t& element_tag) {
   for (std::size_t first = 0; first < cells.size();) {
     const int reference = references[first];
     std::size_t end = first;
     while (end < cells.size() && references[end] == reference) {
       ++end;
     }
-    file << dimension << ' ' << entities.at(reference) << ' ' << type << ' ' << end - first
-         << '\n';
+    file << dimension << ' ' << entities.at(reference) << ' ' << type << ' ' << end - first << '\n';
     for (; first < end; ++first) {
       file << ++element_tag;
       for (const index_t vertex : cells[first]) {
@@ -301,7 +302,8 @@ void write_element_blocks_41(std::ostream& file, int dimension, int type,
 }
 
 template <std::size_t N>
-void write_elements_22(std::ostream& file, int type, const std::vector<std::array<index_t, N>>& cells,
+void write_elements_22(std::ostream& file, int type,
+                       const std::vector<std::array<index_t, N>>& cells,
                        const std::vector<int>& references, const std::map<int, int>& entities,
                        std::size_t& element_tag) {
   for (std::size_t c = 0; c < cells.size(); ++c) {
@@ -322,14 +324,17 @@ void write_gmsh_mesh(const ReferencedMeshArrays& mesh, std::string_view path,
                      std::string_view version) {
   constexpr std::string_view writer_name = "write_gmsh_mesh";
   if (version != "4.1" && version != "2.2") {
-    detail::throw_mesh_file_error(
-        absl::StrCat("[", std::string{writer_name}, "] version ", std::string{version}, ": only 4.1 and 2.2 are written"));
+    detail::throw_mesh_file_error(absl::StrCat("[", std::string{writer_name}, "] version ",
+                                               std::string{version},
+                                               ": only 4.1 and 2.2 are written"));
   }
   detail::check_writable(mesh, writer_name);
-  for (const std::vector<int>* references : {&mesh.tetrahedron_regions, &mesh.triangle_references}) {
+  for (const std::vector<int>* references :
+       {&mesh.tetrahedron_regions, &mesh.triangle_references}) {
     if (std::any_of(references->begin(), references->end(), [](int r) { return r < 0; })) {
-      detail::throw_mesh_file_error(absl::StrCat(
-          "[", std::string{writer_name}, "] ", std::string{path}, ": negative references have no gmsh physical group"));
+      detail::throw_mesh_file_error(
+          absl::StrCat("[", std::string{writer_name}, "] ", std::string{path},
+                       ": negative references have no gmsh physical group"));
     }
   }
   std::map<int, int> volumes = entity_of_reference(mesh.tetrahedron_regions);
@@ -359,8 +364,7 @@ void write_gmsh_mesh(const ReferencedMeshArrays& mesh, std::string_view path,
     file << "$EndNodes\n$Elements\n"
          << nb_blocks_41(mesh.tetrahedra, mesh.tetrahedron_regions) +
                 nb_blocks_41(mesh.triangles, mesh.triangle_references)
-         << ' '
-         << nb_elements << " 1 " << nb_elements << '\n';
+         << ' ' << nb_elements << " 1 " << nb_elements << '\n';
     write_element_blocks_41(file, 2, triangle_type, mesh.triangles, mesh.triangle_references,
                             surfaces, element_tag);
     write_element_blocks_41(file, 3, tetrahedron_type, mesh.tetrahedra, mesh.tetrahedron_regions,

@@ -15,12 +15,19 @@ constexpr std::string_view reader_name = "read_medit_mesh";
 
 // Sections we do not keep, with the number of values of each entry.
 int skipped_section_width(std::string_view keyword) {
-  static const std::pair<std::string_view, int> widths[] = {
-      {"edges", 3},          {"corners", 1},           {"ridges", 1},
-      {"requiredvertices", 1}, {"requirededges", 1},   {"requiredtriangles", 1},
-      {"quadrilaterals", 5}, {"hexahedra", 9},         {"prisms", 7},
-      {"normals", 3},        {"normalatvertices", 2},  {"tangents", 3},
-      {"tangentatvertices", 2}};
+  static const std::pair<std::string_view, int> widths[] = {{"edges", 3},
+                                                            {"corners", 1},
+                                                            {"ridges", 1},
+                                                            {"requiredvertices", 1},
+                                                            {"requirededges", 1},
+                                                            {"requiredtriangles", 1},
+                                                            {"quadrilaterals", 5},
+                                                            {"hexahedra", 9},
+                                                            {"prisms", 7},
+                                                            {"normals", 3},
+                                                            {"normalatvertices", 2},
+                                                            {"tangents", 3},
+                                                            {"tangentatvertices", 2}};
   for (const auto& [name, width] : widths) {
     if (absl::EqualsIgnoreCase(std::string{keyword}, std::string{name})) {
       return width;
@@ -37,8 +44,8 @@ void read_cells(detail::TextTokens& tokens, std::size_t nb_vertices,
   for (index_t c = 0; c < count; ++c) {
     std::array<index_t, N> vertices{};
     for (index_t& vertex : vertices) {
-      vertex = detail::checked_vertex(tokens, tokens.next_integer("a vertex number"), 1,
-                                      nb_vertices);
+      vertex =
+          detail::checked_vertex(tokens, tokens.next_integer("a vertex number"), 1, nb_vertices);
     }
     cells.push_back(vertices);
     references.push_back(static_cast<int>(tokens.next_integer("a reference")));
@@ -94,8 +101,9 @@ ReferencedMeshArrays read_medit_mesh(std::string_view path) {
     }
   }
   if (!dimension_read) {
-    detail::throw_mesh_file_error(
-        absl::StrCat("[", std::string{reader_name}, "] ", std::string{path}, ": no Dimension keyword, not a Medit file"));
+    detail::throw_mesh_file_error(absl::StrCat("[", std::string{reader_name}, "] ",
+                                               std::string{path},
+                                               ": no Dimension keyword, not a Medit file"));
   }
   return mesh;
 }

@@ -35,9 +35,9 @@ MeshFileFormat mesh_file_format(std::string_view path) {
   if (extension == ".vtu") return MeshFileFormat::vtu;
   if (extension == ".vtk") return MeshFileFormat::legacy_vtk;
   if (extension == ".node" || extension == ".ele") return MeshFileFormat::tetgen;
-  detail::throw_mesh_file_error(absl::StrCat(
-      "[mesh_file_format] ", std::string{path},
-      ": unknown extension (known: .mesh, .msh, .vtu, .vtk, .node, .ele)"));
+  detail::throw_mesh_file_error(
+      absl::StrCat("[mesh_file_format] ", std::string{path},
+                   ": unknown extension (known: .mesh, .msh, .vtu, .vtk, .node, .ele)"));
 }
 
 ReferencedMeshArrays read_mesh_file(std::string_view path) {
@@ -118,8 +118,7 @@ SolidReferenceAttributes read_solid(std::string_view path, TetrahedralSolid<3>& 
     if (v[0] == v[1] || v[0] == v[2] || v[0] == v[3] || v[1] == v[2] || v[1] == v[3] ||
         v[2] == v[3]) {
       detail::throw_mesh_file_error(absl::StrCat("[read_solid] ", std::string{path},
-                                                 ": tetrahedron ", t + 1,
-                                                 " names a vertex twice"));
+                                                 ": tetrahedron ", t + 1, " names a vertex twice"));
     }
   }
   const index_t first_polyhedron = solid.nb_polyhedra();
@@ -129,8 +128,7 @@ SolidReferenceAttributes read_solid(std::string_view path, TetrahedralSolid<3>& 
 
   SolidReferenceAttributes attributes;
   AttributeManager& polyhedra = solid.polyhedron_attribute_manager();
-  polyhedra.create_attribute<int>(attributes.region, "region", 0,
-                                  AttributeProperties{true, false});
+  polyhedra.create_attribute<int>(attributes.region, "region", 0, AttributeProperties{true, false});
   const auto regions = polyhedra.find_attribute<int>(attributes.region);
   for (std::size_t t = 0; t < mesh.tetrahedra.size(); ++t) {
     regions->set_value(first_polyhedron + static_cast<index_t>(t), mesh.tetrahedron_regions[t]);
@@ -145,11 +143,10 @@ SolidReferenceAttributes read_solid(std::string_view path, TetrahedralSolid<3>& 
     }
     const std::optional<index_t> facet = solid.facets().facet_from_vertices(vertices);
     if (!facet) {
-      detail::throw_mesh_file_error(absl::StrCat("[read_solid] ", std::string{path}, ": triangle ", t + 1, " (",
-                                                 mesh.triangles[t][0] + 1, ", ",
-                                                 mesh.triangles[t][1] + 1, ", ",
-                                                 mesh.triangles[t][2] + 1,
-                                                 ") is no facet of a tetrahedron"));
+      detail::throw_mesh_file_error(
+          absl::StrCat("[read_solid] ", std::string{path}, ": triangle ", t + 1, " (",
+                       mesh.triangles[t][0] + 1, ", ", mesh.triangles[t][1] + 1, ", ",
+                       mesh.triangles[t][2] + 1, ") is no facet of a tetrahedron"));
     }
     references->set_value(*facet, mesh.triangle_references[t]);
   }

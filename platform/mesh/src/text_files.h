@@ -27,7 +27,8 @@ namespace talvo::detail {
 inline std::string read_whole_file(std::string_view caller, std::string_view path) {
   std::ifstream file{std::string{path}, std::ios::binary};
   if (!file) {
-    throw_mesh_file_error(absl::StrCat("[", std::string{caller}, "] Cannot open file '", std::string{path}, "'"));
+    throw_mesh_file_error(
+        absl::StrCat("[", std::string{caller}, "] Cannot open file '", std::string{path}, "'"));
   }
   std::ostringstream content;
   content << file.rdbuf();
@@ -52,8 +53,9 @@ class TextTokens {
   std::string_view next_token(std::string_view what) {
     skip_blanks();
     if (position_ >= content_.size()) {
-      throw_mesh_file_error(absl::StrCat("[", std::string{caller_}, "] ", std::string{path_}, " line ", line_,
-                                         ": unexpected end of file, expected ", std::string{what}));
+      throw_mesh_file_error(absl::StrCat("[", std::string{caller_}, "] ", std::string{path_},
+                                         " line ", line_, ": unexpected end of file, expected ",
+                                         std::string{what}));
     }
     const std::size_t start = position_;
     while (position_ < content_.size() && !is_blank(content_[position_])) {
@@ -124,8 +126,8 @@ class TextTokens {
   const std::string& path() const { return path_; }
 
   [[noreturn]] void fail(std::string_view message) const {
-    throw_mesh_file_error(
-        absl::StrCat("[", std::string{caller_}, "] ", std::string{path_}, " line ", token_line_, ": ", std::string{message}));
+    throw_mesh_file_error(absl::StrCat("[", std::string{caller_}, "] ", std::string{path_},
+                                       " line ", token_line_, ": ", std::string{message}));
   }
 
  private:
@@ -162,8 +164,8 @@ class TextOutput {
   TextOutput(std::string_view caller, std::string_view path) : caller_(caller), path_(path) {
     file_.open(path_);
     if (!file_) {
-      throw_mesh_file_error(
-          absl::StrCat("[", std::string{caller_}, "] Cannot open file '", std::string{path_}, "' for writing"));
+      throw_mesh_file_error(absl::StrCat("[", std::string{caller_}, "] Cannot open file '",
+                                         std::string{path_}, "' for writing"));
     }
     file_.precision(17);
   }
@@ -173,7 +175,8 @@ class TextOutput {
   void finish() {
     file_.close();
     if (!file_) {
-      throw_mesh_file_error(absl::StrCat("[", std::string{caller_}, "] Writing '", std::string{path_}, "' failed"));
+      throw_mesh_file_error(
+          absl::StrCat("[", std::string{caller_}, "] Writing '", std::string{path_}, "' failed"));
     }
   }
 
@@ -197,17 +200,18 @@ inline index_t checked_vertex(const TextTokens& tokens, long long number, long l
 inline void check_writable(const ReferencedMeshArrays& mesh, std::string_view caller) {
   if (mesh.tetrahedron_regions.size() != mesh.tetrahedra.size() ||
       mesh.triangle_references.size() != mesh.triangles.size()) {
-    throw_mesh_file_error(absl::StrCat("[", std::string{caller}, "] ", mesh.tetrahedra.size(), " tetrahedra and ",
-                                       mesh.triangles.size(), " triangles, but ",
-                                       mesh.tetrahedron_regions.size(), " regions and ",
-                                       mesh.triangle_references.size(), " triangle references"));
+    throw_mesh_file_error(
+        absl::StrCat("[", std::string{caller}, "] ", mesh.tetrahedra.size(), " tetrahedra and ",
+                     mesh.triangles.size(), " triangles, but ", mesh.tetrahedron_regions.size(),
+                     " regions and ", mesh.triangle_references.size(), " triangle references"));
   }
   const auto check = [&](const auto& cells) {
     for (const auto& cell : cells) {
       for (const index_t vertex : cell) {
         if (vertex >= mesh.points.size()) {
-          throw_mesh_file_error(absl::StrCat("[", std::string{caller}, "] an element refers to vertex ", vertex,
-                                             " of ", mesh.points.size()));
+          throw_mesh_file_error(absl::StrCat("[", std::string{caller},
+                                             "] an element refers to vertex ", vertex, " of ",
+                                             mesh.points.size()));
         }
       }
     }

@@ -44,9 +44,8 @@ template <typename Fail>
 void keep_tetrahedra_and_triangles(const std::vector<long long>& connectivity,
                                    const std::vector<long long>& offsets,
                                    const std::vector<long long>& types,
-                                   const std::vector<long long>& references,
-                                   std::size_t nb_points, const Fail& fail,
-                                   ReferencedMeshArrays& mesh) {
+                                   const std::vector<long long>& references, std::size_t nb_points,
+                                   const Fail& fail, ReferencedMeshArrays& mesh) {
   long long start = 0;
   for (std::size_t c = 0; c < offsets.size(); ++c) {
     if (offsets[c] < start || offsets[c] > static_cast<long long>(connectivity.size())) {
@@ -163,9 +162,9 @@ class LegacyVtkReader {
       mesh.points.emplace_back(
           std::array<double, 3>{coordinates[p], coordinates[p + 1], coordinates[p + 2]});
     }
-    keep_tetrahedra_and_triangles(connectivity, offsets, types, references, mesh.points.size(),
-                                  [&](const std::string& message) { tokens_.fail(message); },
-                                  mesh);
+    keep_tetrahedra_and_triangles(
+        connectivity, offsets, types, references, mesh.points.size(),
+        [&](const std::string& message) { tokens_.fail(message); }, mesh);
     return mesh;
   }
 
@@ -175,8 +174,8 @@ class LegacyVtkReader {
   template <typename T>
   std::vector<T> values(std::size_t count) {
     std::vector<T> result;
-    result.reserve(std::min(count, tokens_.reservation(static_cast<index_t>(
-                                       std::min<std::size_t>(count, NO_ID - 1)))));
+    result.reserve(std::min(
+        count, tokens_.reservation(static_cast<index_t>(std::min<std::size_t>(count, NO_ID - 1)))));
     for (std::size_t i = 0; i < count; ++i) {
       result.push_back(static_cast<T>(tokens_.next_double("a value")));
     }
@@ -206,7 +205,8 @@ class LegacyVtkReader {
     connectivity.clear();
     offsets.reserve(tokens_.reservation(first));
     for (index_t c = 0; c < first; ++c) {
-      const long long size = c == 0 ? first_cell_size(size_token) : tokens_.next_integer("a cell size");
+      const long long size =
+          c == 0 ? first_cell_size(size_token) : tokens_.next_integer("a cell size");
       if (size < 1 || size > 64) {
         tokens_.fail(absl::StrCat("cell ", c, " has ", size, " points"));
       }
@@ -230,8 +230,8 @@ class LegacyVtkReader {
     return size;
   }
 
-  void keep_array(const std::string& name, long long components, std::size_t count,
-                  bool cell_data, std::vector<long long>& references, int& reference_rank) {
+  void keep_array(const std::string& name, long long components, std::size_t count, bool cell_data,
+                  std::vector<long long>& references, int& reference_rank) {
     std::vector<long long> array = values<long long>(count);
     const int rank = reference_name_rank(name);
     if (cell_data && components == 1 && rank < reference_rank) {
@@ -252,18 +252,21 @@ class VtuReader {
   ReferencedMeshArrays read() {
     const std::size_t piece = content_.find("<Piece");
     if (content_.find("<VTKFile") == std::string::npos || piece == std::string::npos) {
-      detail::throw_mesh_file_error(absl::StrCat("[", std::string{reader_name}, "] ", std::string{path_},
+      detail::throw_mesh_file_error(absl::StrCat("[", std::string{reader_name}, "] ",
+                                                 std::string{path_},
                                                  ": no <VTKFile> with a <Piece>, not a .vtu file"));
     }
     const std::size_t nb_points = count_attribute(piece, "NumberOfPoints");
     const std::size_t nb_cells = count_attribute(piece, "NumberOfCells");
-    const std::vector<double> coordinates = numbers<double>(array_in("<Points", "", piece), 3 * nb_points);
+    const std::vector<double> coordinates =
+        numbers<double>(array_in("<Points", "", piece), 3 * nb_points);
     const std::size_t cells = content_.find("<Cells", piece);
     const std::vector<long long> connectivity =
         numbers<long long>(array_in("<Cells", "connectivity", piece), std::string::npos);
     const std::vector<long long> offsets =
         numbers<long long>(array_in("<Cells", "offsets", piece), nb_cells);
-    const std::vector<long long> types = numbers<long long>(array_in("<Cells", "types", piece), nb_cells);
+    const std::vector<long long> types =
+        numbers<long long>(array_in("<Cells", "types", piece), nb_cells);
     std::vector<long long> references(nb_cells, 0);
     for (const char* name : {"medit:ref", "gmsh:physical", "reference"}) {  // the last found wins
       if (const std::size_t data = find_array_in("<CellData", name, piece);
@@ -277,9 +280,9 @@ class VtuReader {
       mesh.points.emplace_back(std::array<double, 3>{coordinates[3 * p], coordinates[3 * p + 1],
                                                      coordinates[3 * p + 2]});
     }
-    keep_tetrahedra_and_triangles(connectivity, offsets, types, references, nb_points,
-                                  [&](const std::string& message) { fail(cells, message); },
-                                  mesh);
+    keep_tetrahedra_and_triangles(
+        connectivity, offsets, types, references, nb_points,
+        [&](const std::string& message) { fail(cells, message); }, mesh);
     return mesh;
   }
 
@@ -295,8 +298,9 @@ class VtuReader {
   }
 
   [[noreturn]] void fail(std::size_t position, std::string_view message) const {
-    detail::throw_mesh_file_error(
-        absl::StrCat("[", std::string{reader_name}, "] ", std::string{path_}, " line ", line_of(position), ": ", std::string{message}));
+    detail::throw_mesh_file_error(absl::StrCat("[", std::string{reader_name}, "] ",
+                                               std::string{path_}, " line ", line_of(position),
+                                               ": ", std::string{message}));
   }
 
   // The value of `name="..."` inside the tag starting at `tag`.
@@ -346,8 +350,10 @@ class VtuReader {
   std::size_t array_in(std::string_view section, std::string_view name, std::size_t piece) const {
     const std::size_t array = find_array_in(section, name, piece);
     if (array == std::string::npos) {
-      fail(piece, absl::StrCat("no data array ", std::string{name}.empty() ? "" : absl::StrCat("'", std::string{name}, "' "),
-                               "in ", std::string{section}.substr(1)));
+      fail(piece,
+           absl::StrCat("no data array ",
+                        std::string{name}.empty() ? "" : absl::StrCat("'", std::string{name}, "' "),
+                        "in ", std::string{section}.substr(1)));
     }
     return array;
   }
@@ -369,7 +375,8 @@ class VtuReader {
     const char* cursor = content_.data() + position;
     const char* const stop = content_.data() + end;
     while (true) {
-      while (cursor < stop && (*cursor == ' ' || *cursor == '\n' || *cursor == '\r' || *cursor == '\t')) {
+      while (cursor < stop &&
+             (*cursor == ' ' || *cursor == '\n' || *cursor == '\r' || *cursor == '\t')) {
         ++cursor;
       }
       if (cursor == stop) {
@@ -377,7 +384,8 @@ class VtuReader {
       }
       T value{};
       const auto [next, error] = std::from_chars(cursor, stop, value);
-      if (error != std::errc{} || (next < stop && *next != ' ' && *next != '\n' && *next != '\r' && *next != '\t')) {
+      if (error != std::errc{} ||
+          (next < stop && *next != ' ' && *next != '\n' && *next != '\r' && *next != '\t')) {
         fail(static_cast<std::size_t>(cursor - content_.data()), "cannot read a number");
       }
       values.push_back(value);
@@ -432,9 +440,8 @@ void write_vtu_mesh(const ReferencedMeshArrays& mesh, std::string_view path) {
   for_each_cell(mesh, [&](absl::Span<const index_t>, int type, int) { file << type << '\n'; });
   file << "</DataArray>\n</Cells>\n<CellData Scalars=\"reference\">\n"
        << "<DataArray type=\"Int32\" Name=\"reference\" format=\"ascii\">\n";
-  for_each_cell(mesh, [&](absl::Span<const index_t>, int, int reference) {
-    file << reference << '\n';
-  });
+  for_each_cell(mesh,
+                [&](absl::Span<const index_t>, int, int reference) { file << reference << '\n'; });
   file << "</DataArray>\n</CellData>\n</Piece>\n</UnstructuredGrid>\n</VTKFile>\n";
   output.finish();
 }
@@ -461,9 +468,8 @@ void write_legacy_vtk_mesh(const ReferencedMeshArrays& mesh, std::string_view pa
   file << "CELL_TYPES " << nb_cells << '\n';
   for_each_cell(mesh, [&](absl::Span<const index_t>, int type, int) { file << type << '\n'; });
   file << "CELL_DATA " << nb_cells << "\nSCALARS reference int 1\nLOOKUP_TABLE default\n";
-  for_each_cell(mesh, [&](absl::Span<const index_t>, int, int reference) {
-    file << reference << '\n';
-  });
+  for_each_cell(mesh,
+                [&](absl::Span<const index_t>, int, int reference) { file << reference << '\n'; });
   output.finish();
 }
 
