@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "stress_harness.h"
 #include "stress_operations.h"
@@ -43,7 +45,36 @@ StressConfig config_of(std::uint8_t selector) {
   }
 }
 
+bool has_flag(int argc, char** argv, const char* flag) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+// Defaults the command line can override. Without -len_control=0, libFuzzer in fork mode never
+// raises its length limit above the seed inputs' length: every input stays one operation long
+// and sequences are never explored.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static std::vector<char*> arguments;
+  static char len_control[] = "-len_control=0";
+  static char max_len[] = "-max_len=625";
+  arguments.assign(*argv, *argv + *argc);
+  if (!has_flag(*argc, *argv, "-len_control=")) {
+    arguments.push_back(len_control);
+  }
+  if (!has_flag(*argc, *argv, "-max_len=")) {
+    arguments.push_back(max_len);
+  }
+  arguments.push_back(nullptr);
+  *argc = static_cast<int>(arguments.size()) - 1;
+  *argv = arguments.data();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) {

@@ -1,17 +1,38 @@
 #include "talvo/modifier_point_set/point_set_modifier.h"
 
+#include <absl/strings/str_cat.h>
+
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <utility>
 
+#include "talvo/basic/checks.h"
 #include "talvo/basic/uuid.h"
 #include "talvo/mesh/attribute.h"
 #include "talvo/mesh/attribute_manager.h"
+#include "talvo/modifier_common/talvo_common_exception.h"
 
 namespace talvo {
 namespace {
 
 constexpr std::string_view kActiveAttributeName = "talvo_active";
+
+// The refusal of a bad vertex index: project "TalvoCommon", library "ModifierPointSet", type 0.
+class PointSetArgumentException : public TalvoCommonException {
+ public:
+  explicit PointSetArgumentException(std::string message)
+      : TalvoCommonException(nullptr, ExceptionType::data, "TalvoCommon", "ModifierPointSet",
+                             std::move(message)) {}
+};
+
+void check_vertex(index_t vertex, index_t nb_vertices, const char* call) {
+  if (vertex >= nb_vertices) {
+    throw PointSetArgumentException(absl::StrCat(
+        call, " Vertex ", vertex == NO_ID ? std::string{"NO_ID"} : absl::StrCat(vertex),
+        " is not a vertex of the point set (", nb_vertices, " vertices)"));
+  }
+}
 
 }  // namespace
 
@@ -34,8 +55,17 @@ class TALVOCOMMON_MODIFIER_POINT_SET_NO_EXPORT PointSetModifier<dimension>::Impl
   Impl& operator=(const Impl&) = delete;
   ~Impl() { point_set_.vertex_attribute_manager().delete_attribute(active_id_); }
 
-  void inactive_point(index_t vertex) { active_->set_value(vertex, false); }
-  bool is_point_active(index_t vertex) const { return active_->value(vertex); }
+  void inactive_point(index_t vertex) {
+    // Always checked: a write past the end would grow the flags of points that do not exist.
+    check_vertex(vertex, point_set_.nb_vertices(), "[PointSetModifier::inactive_point]");
+    active_->set_value(vertex, false);
+  }
+  bool is_point_active(index_t vertex) const {
+    if constexpr (HOT_QUERY_CHECKS) {
+      check_vertex(vertex, point_set_.nb_vertices(), "[PointSetModifier::is_point_active]");
+    }
+    return active_->value(vertex);
+  }
 
   std::vector<index_t> clean(PointSetModifier<dimension>& modifier) {
     const index_t nb_vertices = point_set_.nb_vertices();

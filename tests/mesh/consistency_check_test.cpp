@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/mesh_fixtures.h"
+#include "talvo/mesh/mesh_io.h"
 #include "talvo/mesh/tetrahedral_solid.h"
 #include "talvo/mesh/tetrahedral_solid_builder.h"
 
@@ -118,7 +119,15 @@ INSTANTIATE_TEST_SUITE_P(
                           solid.polyhedron_vertex({0, 2}), solid.polyhedron_vertex({0, 3})});
                    },
                    [](index_t t) { return t < 1037; },
-                   "is associated with polyhedron 1037, which is not alive"}),
+                   "is associated with polyhedron 1037, which is not alive"},
+        DamageCase{
+            "duplicated_tetrahedron",
+            [](TetrahedralSolid<3>& solid, TetrahedralSolidBuilder<3>& builder) {
+              const PolyhedronVertices vertices = solid.polyhedron_vertices(0);
+              builder.create_tetrahedron({vertices[0], vertices[1], vertices[2], vertices[3]});
+            },
+            {},
+            "Polyhedra 0 and 1037 have the same vertices"}),
     [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 TEST(ConsistencyCheckReportTest, ListsTheFirstFewProblemsAndCountsTheRest) {
@@ -143,6 +152,42 @@ TEST(ConsistencyCheckReportTest, ReplacedTetrahedraAreIgnoredWhenReportedDead) {
   builder.set_polyhedron_adjacent({0, 0}, copy);
   EXPECT_NE(check_solid_consistency(solid), "");
   test::expect_consistent(solid, [](index_t t) { return t != 1; });
+}
+
+}  // namespace
+}  // namespace talvo
+
+namespace talvo {
+namespace {
+
+//   Two positive tetrahedra on facet (0, 1, 2) of the plane z = 0, both apexes above it: glued
+//   across the facet, they overlap. Every test but the fold test passes.
+TEST(ConsistencyCheckReportTest, FoldedFacetIsReported) {
+  TetrahedralMeshArrays arrays;
+  arrays.points = {Point<3>{{0, 0, 0}}, Point<3>{{1, 0, 0}}, Point<3>{{0, 1, 0}},
+                   Point<3>{{0.2, 0.2, 1}}, Point<3>{{0.3, 0.3, 2}}};
+  arrays.tetrahedra = {{0, 1, 2, 3}, {0, 1, 2, 4}};
+  TetrahedralSolid<3> solid;
+  build_tetrahedral_solid(arrays, solid);
+  ASSERT_EQ(solid.polyhedron_adjacent({0, 3}), 1u);
+
+  const std::string report = check_solid_consistency(solid);
+
+  EXPECT_THAT(report, HasSubstr("lie on the same side of their shared facet 0 1 2 (folded)"))
+      << report;
+  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+}
+
+TEST(ConsistencyCheckReportTest, TetrahedronStoredTwiceIsReported) {
+  TetrahedralMeshArrays arrays;
+  arrays.points = {Point<3>{{0, 0, 0}}, Point<3>{{1, 0, 0}}, Point<3>{{0, 1, 0}},
+                   Point<3>{{0, 0, 1}}};
+  arrays.tetrahedra = {{0, 1, 2, 3}, {3, 2, 1, 0}};
+  TetrahedralSolid<3> solid;
+  build_tetrahedral_solid(arrays, solid);
+
+  EXPECT_THAT(check_solid_consistency(solid),
+              HasSubstr("Polyhedra 0 and 1 have the same vertices 0 1 2 3"));
 }
 
 }  // namespace

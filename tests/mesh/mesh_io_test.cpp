@@ -79,6 +79,7 @@ TEST_P(MeshIoErrorTest, ThrowsAMeshExceptionNamingTheProblem) {
     FAIL() << "no exception";
   } catch (const KesmarException& exception) {
     EXPECT_THAT(exception.what(), HasSubstr(c.message));
+    EXPECT_THAT(exception.what(), HasSubstr(c.name));  // the file, named after the case
     EXPECT_EQ(exception.project(), "Kesmar");
     EXPECT_EQ(exception.library(), "Mesh");
     EXPECT_EQ(exception.type(), ExceptionType::data);
@@ -87,13 +88,35 @@ TEST_P(MeshIoErrorTest, ThrowsAMeshExceptionNamingTheProblem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, MeshIoErrorTest,
-    testing::Values(BadFileCase{"truncated", "4 3 0 0\n1 0 0 0\n2 1 0 0\n", "1 4 0\n1 1 2 3 4\n",
-                                "unexpected end of file, expected a point index"},
-                    BadFileCase{"bad_number", "4 3 0 0\n1 0 0 0\n2 1 x 0\n3 0 1 0\n4 0 0 1\n",
-                                "1 4 0\n1 1 2 3 4\n", "line 3: cannot read a point coordinate"},
-                    BadFileCase{"missing_point", "4 3 0 0\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n",
-                                "1 4 0\n1 1 2 3 9\n", "refers to point 9, which does not exist"},
-                    BadFileCase{"two_dimensional", "4 2 0 0\n", "", "dimension 2 instead of 3"}),
+    testing::Values(
+        BadFileCase{"truncated", "4 3 0 0\n1 0 0 0\n2 1 0 0\n", "1 4 0\n1 1 2 3 4\n",
+                    "unexpected end of file, expected a point index"},
+        BadFileCase{"bad_number", "4 3 0 0\n1 0 0 0\n2 1 x 0\n3 0 1 0\n4 0 0 1\n",
+                    "1 4 0\n1 1 2 3 4\n", "line 3: cannot read a point coordinate"},
+        BadFileCase{"missing_point", "4 3 0 0\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n",
+                    "1 4 0\n1 1 2 3 9\n", "refers to point 9, which does not exist"},
+        BadFileCase{"two_dimensional", "4 2 0 0\n", "", "dimension 2 instead of 3"},
+        BadFileCase{"nan_coordinate", "4 3 0 0\n1 0 0 0\n2 1 0 0\n3 0 nan 0\n4 0 0 1\n",
+                    "1 4 0\n1 1 2 3 4\n", "line 4: a point coordinate is not finite (nan)"},
+        BadFileCase{"infinite_coordinate", "4 3 0 0\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 -inf\n",
+                    "1 4 0\n1 1 2 3 4\n", "line 5: a point coordinate is not finite (-inf)"},
+        // 20 bytes announcing two billion points: reading stops at the end of the
+        // file, nothing of the announced size is reserved.
+        BadFileCase{"huge_point_count", "2000000000 3 0 0\n1 0", "",
+                    "line 2: unexpected end of file, expected a point coordinate"},
+        BadFileCase{"huge_tetrahedron_count", "4 3 0 0\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n",
+                    "2000000000 4 0\n1 1 2",
+                    "unexpected end of file, expected a tetrahedron vertex"},
+        BadFileCase{"first_index_neither_0_nor_1", "4 3 0 0\n7 0 0 0\n", "",
+                    "line 2: the first point is numbered 7 instead of 0 or 1"},
+        BadFileCase{"numbering_gap", "4 3 0 0\n1 0 0 0\n3 1 0 0\n", "",
+                    "line 3: point 2 is numbered 3"},
+        BadFileCase{"vertex_number_at_the_64_bit_minimum",
+                    "4 3 0 0\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n",
+                    "1 4 0\n1 1 2 3 -9223372036854775808\n",
+                    "refers to point -9223372036854775808, which does not exist"},
+        BadFileCase{"repeated_vertex", "4 3 0 0\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n",
+                    "1 4 0\n1 1 2 2 4\n", "line 2: tetrahedron 1 repeats point 2"}),
     [](const testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
 
 TEST(MeshIoTest, MissingFileIsReported) {
@@ -116,6 +139,10 @@ TEST(MeshIoTest, WritesTheListedPolyhedraAsALegacyVtkGrid) {
   EXPECT_THAT(content.str(), HasSubstr("DATASET UNSTRUCTURED_GRID\nPOINTS 5 double\n"));
   EXPECT_THAT(content.str(), HasSubstr("CELLS 1 5\n4 1 2 3 4\nCELL_TYPES 1\n10\n"));
   EXPECT_THROW(write_vtk_solid(solid, polyhedra, "/nonexistent/out.vtk"), KesmarException);
+  const std::vector<index_t> unset{NO_ID};
+  EXPECT_THAT([&] { write_vtk_solid(solid, unset, path); },
+              testing::ThrowsMessage<KesmarException>(
+                  HasSubstr("[write_vtk_solid] Polyhedron NO_ID is not a polyhedron")));
 }
 
 }  // namespace

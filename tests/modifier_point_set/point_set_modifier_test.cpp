@@ -1,5 +1,8 @@
 #include "talvo/modifier_point_set/point_set_modifier.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -7,11 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include "talvo/basic/common.h"
 #include "talvo/mesh/point_set.h"
+#include "talvo/modifier_common/talvo_common_exception.h"
 
 namespace talvo {
 namespace {
@@ -113,6 +114,24 @@ TYPED_TEST(PointSetModifierTest, PointsAddedAfterConstructionAreActive) {
   modifier.inactive_point(3);
   EXPECT_THAT(modifier.clean(), ElementsAre(NO_ID, 0u, 1u, NO_ID, 2u));
   EXPECT_THAT(first_coordinates(this->points_), ElementsAre(1.0, 2.0, 4.0));
+}
+
+TYPED_TEST(PointSetModifierTest, MarkingAPointThatDoesNotExistIsRefusedAndChangesNothing) {
+  this->add_points(3);
+  PointSetModifier<TestFixture::D> modifier{this->points_, this->builder_};
+  for (const index_t vertex : {index_t{3}, NO_ID}) {
+    try {
+      modifier.inactive_point(vertex);
+      ADD_FAILURE() << "no exception for " << vertex;
+    } catch (const TalvoCommonException& exception) {
+      EXPECT_THAT(exception.what(),
+                  testing::HasSubstr("[PointSetModifier::inactive_point] Vertex "));
+      EXPECT_THAT(exception.what(),
+                  testing::HasSubstr("is not a vertex of the point set (3 vertices)"));
+      EXPECT_EQ(exception.type(), ExceptionType::data);
+    }
+  }
+  EXPECT_THAT(modifier.clean(), ElementsAre(0u, 1u, 2u));
 }
 
 TYPED_TEST(PointSetModifierTest, DestructorCleansAndRemovesTheAttribute) {

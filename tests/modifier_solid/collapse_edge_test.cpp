@@ -268,7 +268,8 @@ TEST(CollapseEdge, CoincidentBorderFacetsAwayFromTheShellAreGlued) {
                                {{0, 1, 2, 4}, {0, 1, 5, 3}, {2, 3, 6, 4}, {2, 3, 6, 5},
                                 {2, 6, 4, 1}, {3, 6, 1, 5}});
   const TetrahedralSolid<3>& solid = mesh->solid;
-  test::expect_consistent(solid);
+  // Only the gluing is under test: S and S' (and their neighbours D, D') overlap, which the
+  // checker reports as folds, and the collapse removes them; the result is checked in full.
   TetrahedralSolidModifier modifier{solid, mesh->builder};
   constexpr index_t a = 0, b = 1, d = 4, d_prime = 5;
   for (const index_t outer : {a, b}) {

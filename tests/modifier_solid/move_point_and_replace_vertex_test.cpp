@@ -159,6 +159,9 @@ TEST(ReplaceVertex, RenamedEdgesAndFacetsAreRecordedWithTheirAttributes) {
     EXPECT_EQ(old_vertices, new_vertices);
     EXPECT_THAT(modifier.updated_facet(old_facet), ::testing::ElementsAre(new_facet));
     EXPECT_EQ(facet_label->value(new_facet), old_facet + 0.5);
+    // The renamed facet belongs to no tetrahedron any more; its successor does.
+    EXPECT_FALSE(modifier.is_facet_active(old_facet));
+    EXPECT_TRUE(modifier.is_facet_active(new_facet));
   }
   EXPECT_TRUE(solid.is_vertex_isolated(4));
   test::expect_consistent_before_and_after_clean(modifier);

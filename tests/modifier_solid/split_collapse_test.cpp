@@ -15,6 +15,7 @@
 
 #include "improvement_drawn_solids.h"
 #include "split_collapse_test_support.h"
+#include "talvo/modifier_solid/modifier_solid_exception.h"
 #include "talvo/modifier_solid/one_ring.h"
 #include "talvo/modifier_solid/tetrahedra_after.h"
 #include "talvo/modifier_solid/validity.h"
@@ -179,20 +180,23 @@ TEST(SplitSplitCollapse, OppositeEdgesOfOneTetrahedron) {
   expect_active_consistent(modifier);
 }
 
-// Apex 4 is not on a tetrahedron around edge 0-1 (which only tetrahedron 0 holds): the split is
-// done, then no edge joins 4 to the new vertex. The split stays, and the mesh stays sound.
-TEST(SplitCollapseEdge, ApexOffTheEdgeFailsAfterTheSplit) {
+// Apex 4 is not on a tetrahedron around edge 0-1 (which only tetrahedron 0 holds): no edge
+// would join 4 to the split's new vertex, so the call is refused before the split.
+TEST(SplitCollapseEdge, ApexOffTheEdgeIsRefusedBeforeTheSplit) {
   auto mesh = two_tetrahedra();
   const TetrahedralSolid<3>& solid = mesh->solid;
   RecordingModifier modifier{solid, mesh->builder};
+  const index_t nb_vertices = solid.nb_vertices();
 
-  EXPECT_THROW(modifier.split_collapse_edge(edge_of(solid, 0, 1, 0), 4, Point<3>{{0.5, 0, 0}}),
-               std::bad_optional_access);
-
-  EXPECT_EQ(modifier.edge_splits.size(), 1);
+  EXPECT_THAT(
+      [&] { modifier.split_collapse_edge(edge_of(solid, 0, 1, 0), 4, Point<3>{{0.5, 0, 0}}); },
+      ::testing::ThrowsMessage<TalvoCommonModifierSolidException>(::testing::StrEq(
+          "[TetrahedralSolidModifier::split_collapse_edge] Apex 4 is not in the one ring of "
+          "edge (0, 1)")));
+  EXPECT_TRUE(modifier.edge_splits.empty());
   EXPECT_TRUE(modifier.collapses.empty());
-  EXPECT_FALSE(modifier.is_tetrahedron_active(0));
-  EXPECT_EQ(active_tetrahedra(modifier).size(), 3);
+  EXPECT_EQ(solid.nb_vertices(), nb_vertices);
+  EXPECT_EQ(active_tetrahedra(modifier).size(), 2);
   expect_active_consistent(modifier);
 }
 

@@ -266,11 +266,14 @@ TEST(SplitEdge, InactiveTetrahedronAroundTheEdgeFailsBeforeAnythingIsCreated) {
   const auto e =
       catch_modifier_exception([&] { modifier.split_edge(edge, Point<3>{{0, 0, 0.1}}); });
 
-  EXPECT_STREQ(e.what(), "[SplitEdge] Tetrahedron should be active");
-  EXPECT_EQ(e.type(), ExceptionType::internal);
+  // The caller's error (a facet edge of a replaced tetrahedron), refused before any change.
+  EXPECT_STREQ(e.what(),
+               "[TetrahedralSolidModifier::split_edge] Tetrahedron 0 is inactive (already "
+               "replaced by an operation)");
+  EXPECT_EQ(e.type(), ExceptionType::data);
   EXPECT_EQ(std::any_cast<Point<3>>(e.data()), solid.polyhedron_barycenter(0));
   EXPECT_EQ(solid.nb_polyhedra(), nb_tetrahedra);
-  EXPECT_EQ(solid.nb_vertices(), nb_vertices + 1);
+  EXPECT_EQ(solid.nb_vertices(), nb_vertices);
 }
 
 //   edge_star(3) after the split of edge 0-1: the store still holds the edge, no tetrahedron.

@@ -190,13 +190,13 @@ TEST(SplitFacet, SplittingTheSameFacetTwiceFails) {
   EXPECT_STREQ(e.what(), "[SplitFacet::split] Tetrahedron is inactive (already split)");
   EXPECT_EQ(e.type(), ExceptionType::data);
   EXPECT_EQ(std::any_cast<Point<3>>(e.data()), solid.polyhedron_barycenter(0));
-  EXPECT_EQ(solid.nb_vertices(), nb_vertices + 1);  // the new vertex exists
+  EXPECT_EQ(solid.nb_vertices(), nb_vertices);  // refused before the new vertex exists
   EXPECT_EQ(solid.nb_polyhedra(), nb_tetrahedra);
 }
 
 //   two_tetrahedra after tetrahedron 1 was split: a stale record of tetrahedron 0 still naming
 //   1 across the shared facet makes the second side inactive.
-TEST(SplitFacet, InactiveSecondSideFailsAfterTheFirstSideWasCreated) {
+TEST(SplitFacet, InactiveSecondSideFailsBeforeAnythingIsCreated) {
   auto mesh = test::two_tetrahedra();
   const TetrahedralSolid<3>& solid = mesh->solid;
   TetrahedralSolidModifier modifier{solid, mesh->builder};
@@ -211,7 +211,7 @@ TEST(SplitFacet, InactiveSecondSideFailsAfterTheFirstSideWasCreated) {
   EXPECT_STREQ(e.what(), "[SplitFacet::split] Adjacent tetrahedron is inactive (already split)");
   EXPECT_EQ(e.type(), ExceptionType::data);
   EXPECT_EQ(std::any_cast<Point<3>>(e.data()), solid.polyhedron_barycenter(1));
-  EXPECT_EQ(solid.nb_polyhedra(), nb_tetrahedra + 3);
+  EXPECT_EQ(solid.nb_polyhedra(), nb_tetrahedra);
 }
 
 //   edge_star(3): after the split of edge 0-1, the store still holds facet (0, 1, 2), but no
@@ -235,7 +235,7 @@ TEST(SplitFacet, IndexOfAFacetNoTetrahedronHasFails) {
                "no tetrahedra");
   EXPECT_EQ(e.type(), ExceptionType::data);
   EXPECT_TRUE(std::any_cast<Point<3>>(e.data()).inexact_equal(centroid(solid, gone)));
-  EXPECT_EQ(solid.nb_vertices(), nb_vertices + 1);
+  EXPECT_EQ(solid.nb_vertices(), nb_vertices);
 }
 
 TEST(SplitFacet, IndexOutsideTheFacetStoreFailsBeforeAnythingIsCreated) {

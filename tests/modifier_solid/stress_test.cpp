@@ -1154,6 +1154,8 @@ TEST(StressRegression, SplitCollapseFacetMustNotJoinApexesAlreadyJoined) {
 
 // ---- Soak ----
 
+constexpr std::chrono::seconds SOAK_PROGRESS_PERIOD{5};
+
 TEST(StressSoak, RunsTheRequestedNumberOfOperations) {
   const char* requested = std::getenv("TALVO_SOAK_OPERATIONS");
   if (requested == nullptr) {
@@ -1172,10 +1174,20 @@ TEST(StressSoak, RunsTheRequestedNumberOfOperations) {
       StressCase{"lshape_stores_free", "lshape_1e3",
                  constrained(BorderConstraint::none, 0, true), 0, 2000}};
   const auto start = std::chrono::steady_clock::now();
+  auto last_progress = start;
   KindCounts counts;
   std::size_t attempted = 0;
   std::size_t nb_failures = 0;
   for (unsigned seed = first; attempted < target; ++seed) {
+    // A long soak shows it is alive and how fast it goes, a few seconds apart.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_progress >= SOAK_PROGRESS_PERIOD) {
+      last_progress = now;
+      const double elapsed = std::chrono::duration<double>(now - start).count();
+      std::cout << "soak progress: " << attempted << " operations, " << counts.total_applied()
+                << " applied, " << nb_failures << " failures, "
+                << static_cast<std::size_t>(attempted / elapsed) << " operations/s" << std::endl;
+    }
     StressCase c = rotation[seed % rotation.size()];
     c.config.constraint_seed = seed;
     std::mt19937 rng{seed};

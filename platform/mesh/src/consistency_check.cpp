@@ -68,10 +68,11 @@ class ConsistencyChecker {
       }
     }
     check_shared_facets();
+    check_duplicates();
     check_associations();
     std::string report;
-    for (const ProblemList* problems : {&vertex_indices_, &adjacency_, &shared_facets_,
-                                        &orientation_, &associations_, &stores_}) {
+    for (const ProblemList* problems : {&vertex_indices_, &adjacency_, &shared_facets_, &folds_,
+                                        &duplicates_, &orientation_, &associations_, &stores_}) {
       problems->append_to(report);
     }
     return report;
@@ -179,6 +180,44 @@ class ConsistencyChecker {
                                         " share the facet ", absl::StrJoin(entry.first, " "),
                                         " but are not glued to each other"));
       }
+      if (sharing.size() == 2) {
+        check_fold(entry.first, sharing[0], sharing[1]);
+      }
+    }
+  }
+
+  // Two polyhedra sharing a facet must lie on both sides of it: with both apexes on one side
+  // they overlap, each one positively oriented, and every other test passes.
+  void check_fold(const std::array<index_t, 3>& facet, const PolyhedronFacet& first,
+                  const PolyhedronFacet& second) {
+    const auto side_of_apex = [&](const PolyhedronFacet& polyhedron_facet) {
+      const index_t apex =
+          solid_.polyhedron_vertex({polyhedron_facet.polyhedron_id, polyhedron_facet.facet_id});
+      return tetrahedron_volume_sign(Tetrahedron{solid_.point(facet[0]), solid_.point(facet[1]),
+                                                 solid_.point(facet[2]), solid_.point(apex)});
+    };
+    const SIDE first_side = side_of_apex(first);
+    if (first_side != SIDE::zero && first_side == side_of_apex(second)) {
+      folds_.add(absl::StrCat(facet_text(first), " and ", facet_text(second),
+                              " lie on the same side of their shared facet ",
+                              absl::StrJoin(facet, " "), " (folded)"));
+    }
+  }
+
+  void check_duplicates() {
+    detail::VertexTupleMap<4, index_t> first_with_vertices;
+    for (index_t polyhedron = 0; polyhedron < solid_.nb_polyhedra(); ++polyhedron) {
+      if (!is_alive(polyhedron)) {
+        continue;
+      }
+      const PolyhedronVertices vertices = solid_.polyhedron_vertices(polyhedron);
+      std::array<index_t, 4> sorted{vertices[0], vertices[1], vertices[2], vertices[3]};
+      std::sort(sorted.begin(), sorted.end());
+      const auto [entry, inserted] = first_with_vertices.try_emplace(sorted, polyhedron);
+      if (!inserted) {
+        duplicates_.add(absl::StrCat("Polyhedra ", entry->second, " and ", polyhedron,
+                                     " have the same vertices ", absl::StrJoin(sorted, " ")));
+      }
     }
   }
 
@@ -221,6 +260,8 @@ class ConsistencyChecker {
   ProblemList vertex_indices_{"vertex index"};
   ProblemList adjacency_{"adjacency"};
   ProblemList shared_facets_{"shared facet"};
+  ProblemList folds_{"folded facet"};
+  ProblemList duplicates_{"duplicated polyhedron"};
   ProblemList orientation_{"orientation"};
   ProblemList associations_{"association"};
   ProblemList stores_{"store"};

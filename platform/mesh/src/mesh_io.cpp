@@ -2,7 +2,9 @@
 
 #include <absl/strings/str_cat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iomanip>
@@ -47,6 +49,11 @@ class TetgenTokens {
       fail(what);
     }
     position_ = static_cast<std::size_t>(end - content_.c_str());
+    if (!std::isfinite(value)) {
+      // strtod reads "nan" and "inf": a mesh with such a point breaks every geometric predicate.
+      fail_at(absl::StrCat(std::string{what}, " is not finite (",
+                           std::string(start, static_cast<std::size_t>(end - start)), ")"));
+    }
     return value;
   }
 
@@ -63,8 +70,20 @@ class TetgenTokens {
   }
 
   [[noreturn]] void fail(std::string_view what) const {
-    throw_io_error(absl::StrCat("[read_tetgen_solid] ", path_, " line ", line_of(position_),
-                                ": cannot read ", std::string{what}));
+    fail_at(absl::StrCat("cannot read ", std::string{what}));
+  }
+
+  // Every error names the file and the line the reader stopped at.
+  [[noreturn]] void fail_at(const std::string& problem) const {
+    throw_io_error(
+        absl::StrCat("[read_tetgen_solid] ", path_, " line ", line_of(position_), ": ", problem));
+  }
+
+  // An upper bound of the number of records still in the file, each made of at least
+  // `tokens_per_record` tokens of one character and a separator: header counts are only
+  // trusted that far, so a short file announcing billions of points reserves nothing absurd.
+  std::size_t max_records_left(std::size_t tokens_per_record) const {
+    return (content_.size() - std::min(position_, content_.size())) / (2 * tokens_per_record);
   }
 
  private:
@@ -85,10 +104,7 @@ class TetgenTokens {
         return content_.c_str() + position_;
       }
     }
-    throw_io_error(absl::StrCat("[read_tetgen_solid] ", path_,
-                                ": unexpected end of file, "
-                                "expected ",
-                                std::string{what}));
+    fail_at(absl::StrCat("unexpected end of file, expected ", std::string{what}));
   }
 
   std::size_t line_of(std::size_t position) const {
@@ -113,27 +129,27 @@ long long read_count(TetgenTokens& tokens, std::string_view what) {
 }
 
 // Returns the points and the index of the first point (TetGen files number from 0 or from 1).
-std::pair<std::vector<Point<3>>, long long> read_nodes(std::string_view path) {
-  TetgenTokens tokens{path, read_file(path)};
+std::pair<std::vector<Point<3>>, long long> read_nodes(TetgenTokens tokens) {
   const long long nb_points = read_count(tokens, "the number of points");
   const long long dimension = tokens.next_integer("the dimension");
   if (dimension != 3) {
-    throw_io_error(absl::StrCat("[read_tetgen_solid] ", std::string{path}, ": dimension ",
-                                dimension, " instead of 3"));
+    tokens.fail_at(absl::StrCat("dimension ", dimension, " instead of 3"));
   }
   const long long nb_attributes = read_count(tokens, "the number of point attributes");
   const long long nb_markers = read_count(tokens, "the number of boundary markers");
   std::vector<Point<3>> points;
-  points.reserve(static_cast<std::size_t>(nb_points));
+  points.reserve(std::min(static_cast<std::size_t>(nb_points), tokens.max_records_left(4)));
   long long first_index = 1;
   for (long long p = 0; p < nb_points; ++p) {
     const long long index = tokens.next_integer("a point index");
     if (p == 0) {
+      if (index != 0 && index != 1) {
+        tokens.fail_at(absl::StrCat("the first point is numbered ", index, " instead of 0 or 1"));
+      }
       first_index = index;
     }
     if (index != first_index + p) {
-      throw_io_error(absl::StrCat("[read_tetgen_solid] ", std::string{path}, ": point ",
-                                  p + first_index, " is numbered ", index));
+      tokens.fail_at(absl::StrCat("point ", p + first_index, " is numbered ", index));
     }
     std::array<double, 3> coordinates{};
     for (double& coordinate : coordinates) {
@@ -147,31 +163,37 @@ std::pair<std::vector<Point<3>>, long long> read_nodes(std::string_view path) {
   return {std::move(points), first_index};
 }
 
-std::vector<std::array<index_t, 4>> read_elements(std::string_view path, long long first_index,
+std::vector<std::array<index_t, 4>> read_elements(TetgenTokens tokens, long long first_index,
                                                   std::size_t nb_points) {
-  TetgenTokens tokens{path, read_file(path)};
   const long long nb_tetrahedra = read_count(tokens, "the number of tetrahedra");
   const long long nodes_per_tetrahedron =
       tokens.next_integer("the number of nodes per tetrahedron");
   if (nodes_per_tetrahedron != 4 && nodes_per_tetrahedron != 10) {
-    throw_io_error(absl::StrCat("[read_tetgen_solid] ", std::string{path}, ": ",
-                                nodes_per_tetrahedron,
-                                " nodes per tetrahedron instead of 4 or 10"));
+    tokens.fail_at(
+        absl::StrCat(nodes_per_tetrahedron, " nodes per tetrahedron instead of 4 or 10"));
   }
   const long long nb_attributes = read_count(tokens, "the number of tetrahedron attributes");
   std::vector<std::array<index_t, 4>> tetrahedra;
-  tetrahedra.reserve(static_cast<std::size_t>(nb_tetrahedra));
+  tetrahedra.reserve(std::min(static_cast<std::size_t>(nb_tetrahedra), tokens.max_records_left(5)));
   for (long long t = 0; t < nb_tetrahedra; ++t) {
     tokens.next_integer("a tetrahedron index");
     std::array<index_t, 4> vertices{};
     for (index_t& vertex : vertices) {
-      const long long index = tokens.next_integer("a tetrahedron vertex") - first_index;
-      if (index < 0 || index >= static_cast<long long>(nb_points)) {
-        throw_io_error(absl::StrCat("[read_tetgen_solid] ", std::string{path}, ": tetrahedron ",
-                                    t + first_index, " refers to point ", index + first_index,
+      const long long number = tokens.next_integer("a tetrahedron vertex");
+      // Compared before subtracting: the number may be any 64-bit value.
+      if (number < first_index || number - first_index >= static_cast<long long>(nb_points)) {
+        tokens.fail_at(absl::StrCat("tetrahedron ", t + first_index, " refers to point ", number,
                                     ", which does not exist"));
       }
-      vertex = static_cast<index_t>(index);
+      vertex = static_cast<index_t>(number - first_index);
+    }
+    for (local_index_t i = 0; i < 4; ++i) {
+      for (local_index_t j = i + 1; j < 4; ++j) {
+        if (vertices[i] == vertices[j]) {
+          tokens.fail_at(absl::StrCat("tetrahedron ", t + first_index, " repeats point ",
+                                      vertices[i] + first_index));
+        }
+      }
     }
     // Second-order nodes and attributes are not kept.
     for (long long skip = 0; skip < nodes_per_tetrahedron - 4 + nb_attributes; ++skip) {
@@ -187,8 +209,20 @@ std::vector<std::array<index_t, 4>> read_elements(std::string_view path, long lo
 TetrahedralMeshArrays read_tetgen_arrays(std::string_view node_file, std::string_view ele_file) {
   TetrahedralMeshArrays arrays;
   long long first_index = 1;
-  std::tie(arrays.points, first_index) = read_nodes(node_file);
-  arrays.tetrahedra = read_elements(ele_file, first_index, arrays.points.size());
+  std::tie(arrays.points, first_index) = read_nodes(TetgenTokens{node_file, read_file(node_file)});
+  arrays.tetrahedra =
+      read_elements(TetgenTokens{ele_file, read_file(ele_file)}, first_index, arrays.points.size());
+  return arrays;
+}
+
+TetrahedralMeshArrays parse_tetgen_arrays(std::string node_content, std::string ele_content,
+                                          std::string_view node_name, std::string_view ele_name) {
+  TetrahedralMeshArrays arrays;
+  long long first_index = 1;
+  std::tie(arrays.points, first_index) =
+      read_nodes(TetgenTokens{node_name, std::move(node_content)});
+  arrays.tetrahedra = read_elements(TetgenTokens{ele_name, std::move(ele_content)}, first_index,
+                                    arrays.points.size());
   return arrays;
 }
 
@@ -220,6 +254,15 @@ void read_tetgen_solid(std::string_view node_file, std::string_view ele_file,
 
 void write_vtk_solid(const SolidMesh<3>& solid, absl::Span<const index_t> polyhedra,
                      std::string_view path) {
+  // Checked before the file is opened: a bad index leaves no half-written file behind.
+  for (const index_t polyhedron : polyhedra) {
+    if (polyhedron >= solid.nb_polyhedra()) {
+      throw_io_error(
+          absl::StrCat("[write_vtk_solid] Polyhedron ",
+                       polyhedron == NO_ID ? std::string{"NO_ID"} : absl::StrCat(polyhedron),
+                       " is not a polyhedron of the solid (", solid.nb_polyhedra(), " polyhedra)"));
+    }
+  }
   std::ofstream file{std::string{path}};
   if (!file) {
     throw_io_error(

@@ -425,7 +425,9 @@ void SolidMeshBuilder<3>::compute_polyhedron_adjacencies() {
     std::sort(begin, end, by_vertices);
     // Equal facets are now consecutive: glue them in pairs. A third polyhedron on the same
     // facet (a broken input) stays a border rather than stealing a link.
-    for (auto it = begin; it + 1 < end;) {
+    // `it != end` first: an empty bucket (or a solid without polyhedra, whose entries have no
+    // storage at all) must not step past its end.
+    for (auto it = begin; it != end && it + 1 != end;) {
       const auto next = it + 1;
       if (it->others == next->others) {
         polyhedra[it->polyhedron].adjacents[it->facet] = next->polyhedron;

@@ -42,9 +42,10 @@ class TALVOCOMMON_MODIFIER_POINT_SET_EXPORT PointSetModifier : public VerticesMo
   PointSetModifier& operator=(const PointSetModifier&) = delete;
   ~PointSetModifier() override;
 
-  // REQUIRES: vertex < point_set().nb_vertices() (not checked). Marking twice is harmless.
+  // Marking twice is harmless. Throws a TalvoCommonException (type 0, library
+  // "ModifierPointSet") when `vertex` is not below point_set().nb_vertices(), before any change.
   void inactive_point(index_t vertex);
-  // REQUIRES: vertex < point_set().nb_vertices() (not checked).
+  // REQUIRES: vertex < point_set().nb_vertices() (checked only with TALVO_CHECKS: a hot query).
   bool is_point_active(index_t vertex) const;
 
   // Removes every inactive point; returns old-to-new indices (removed: NO_ID, kept: compacted in

@@ -11,8 +11,10 @@
 // or an edge index (e0, e1 in the edge store's order; the walk starts anywhere). "T(t) with
 // local vertex k set to P" is the tetrahedron of t with corner k referring to P.
 //
-// REQUIRES everywhere: valid element indices of the solid. Only the lookups named below check
-// anything.
+// Arguments are validated first (indices in range, local indices within the element, store
+// enabled for index overloads, `kept` 0 or 1, points finite): a bad one throws
+// TalvoCommonModifierSolidException, type 0, naming the call and the value. Whether a tetrahedron
+// is active is not known here: the predictions read a replaced one as it stood.
 #pragma once
 
 #include <array>
@@ -52,7 +54,7 @@ TALVOCOMMON_MODIFIER_SOLID_EXPORT TetrahedraAfter tetrahedra_after_split_edge(
 // Collapse onto the edge vertex `kept` (0: e0, 1: e1): every tetrahedron around the removed
 // vertex that is not around the kept one, in the removed vertex's order, with the removed
 // vertex's corner set to the kept vertex's point.
-// REQUIRES: kept is 0 or 1.
+// `kept` other than 0 or 1 is refused (TalvoCommonModifierSolidException, type 0).
 TALVOCOMMON_MODIFIER_SOLID_EXPORT TetrahedraAfter tetrahedra_after_collapse_edge(
     const TetrahedralSolid<3>& solid, const PolyhedronFacetEdge& edge, unsigned char kept);
 TALVOCOMMON_MODIFIER_SOLID_EXPORT TetrahedraAfter tetrahedra_after_collapse_edge(

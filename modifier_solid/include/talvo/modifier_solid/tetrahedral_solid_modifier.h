@@ -16,11 +16,26 @@
 //
 // Threads: one thread at a time per modifier.
 //
+// Arguments: every operation checks its indices and points before it changes anything and
+// throws TalvoCommonModifierSolidException, type 0, naming the call and the bad value: indices in
+// range (NO_ID never is), local indices within the element (vertex and facet below 4, facet edge
+// below 3), the tetrahedron active, the edge or facet store enabled for the index overloads, the
+// store element still held by an active tetrahedron, points finite. A refused operation leaves the
+// solid as it was.
+//
+// Stale indices. Between two cleans an old index stays in range and names the element it named:
+// a replaced tetrahedron is refused as inactive, a store edge or facet of replaced tetrahedra
+// only as belonging to no tetrahedron. After a clean, an old index past the new ranges is refused;
+// an old index that now names another element cannot be told from a fresh one and is used as
+// given. Translate held indices through the CleanMappings, or compare clean_stamp() values.
+//
 // Hazards:
 // - Walks and lookups of the solid follow the vertex associations, which the operations keep on
 //   active tetrahedra; reading an inactive tetrahedron's own adjacency records leads into the
 //   replaced part of the mesh.
-// - `is_tetrahedron_active` does no range check.
+// - `is_tetrahedron_active` does no range check (it is read in the inner loops of the walks),
+//   except in builds configured with TALVO_CHECKS. `updated_tetrahedron` and `updated_facet`
+//   check nothing either: an index never recorded resolves to itself.
 #pragma once
 
 #include <array>
@@ -127,7 +142,7 @@ class TALVOCOMMON_MODIFIER_SOLID_EXPORT TetrahedralSolidModifier : public Vertic
   const TetrahedralSolid<3>& solid() const;
   TetrahedralSolidBuilder<3>& builder();
 
-  // REQUIRES: `tetrahedron` < solid().nb_polyhedra() (not checked).
+  // REQUIRES: `tetrahedron` < solid().nb_polyhedra() (checked only with TALVO_CHECKS).
   bool is_tetrahedron_active(index_t tetrahedron) const;
   // Creates the facet flags from the active tetrahedra on first use when facets were enabled
   // after construction; throws when facets are not enabled.

@@ -8,8 +8,9 @@
 // Facets of a tetrahedron are read through the facet table (talvo/basic/tetrahedron_conventions.h),
 // so triples keep the orientation of the tetrahedron they come from.
 //
-// REQUIRES everywhere: a valid solid and valid element indices. Local index lookups that must
-// succeed throw std::bad_optional_access otherwise.
+// REQUIRES everywhere: a valid solid. The three public tests refuse bad element indices (range,
+// local indices) with TalvoCommonModifierSolidException, type 0; the internal ones check
+// nothing. Local index lookups that must succeed throw std::bad_optional_access otherwise.
 #pragma once
 
 #include <array>

@@ -14,7 +14,11 @@
 //
 // Checks never throw for geometric reasons. Lookups that must succeed throw: an edge index whose
 // vertices form no polyhedron facet edge, a facet index no tetrahedron holds
-// (std::bad_optional_access). REQUIRES everywhere: valid element indices.
+// (std::bad_optional_access). Every check first validates its arguments (indices in range, local
+// indices within the element, store enabled for index overloads, `kept` 0 or 1, points finite)
+// and throws TalvoCommonModifierSolidException, type 0, naming the call and the value. They take
+// the solid alone and cannot tell a replaced tetrahedron: ask the modifier's
+// is_tetrahedron_active first.
 #pragma once
 
 #include <vector>

@@ -6,6 +6,9 @@
 // - an adjacency record of an alive tetrahedron pointing at a dead or out-of-range one, at one
 //   without a facet of the same vertex set, or at one whose matching facet does not point back;
 // - two alive tetrahedra sharing a facet that is not glued, or more than two sharing one;
+// - two alive tetrahedra sharing a facet with both apexes strictly on the same side of it (a
+//   folded mesh; exact orientation);
+// - two alive tetrahedra with the same four vertices;
 // - a tetrahedron that is not positively oriented (exact sign);
 // - a vertex of an alive tetrahedron with no association, or with an association to a dead
 //   tetrahedron or to one that does not hold the vertex at that local index;

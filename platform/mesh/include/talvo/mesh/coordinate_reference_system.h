@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "talvo/basic/checks.h"
 #include "talvo/basic/common.h"
 #include "talvo/geometry/point.h"
 
@@ -21,9 +22,16 @@ class CoordinateReferenceSystemManagersBuilder;
 template <index_t D>
 class CoordinateReferenceSystemManagers {
  public:
-  // REQUIRES: vertex < number of vertices. The reference stays valid until a vertex deletion or
-  // a renumbering.
-  const Point<D>& point(index_t vertex) const { return points_[vertex]; }
+  // REQUIRES: vertex < number of vertices (checked only with TALVO_CHECKS). The reference stays
+  // valid until a vertex deletion or a renumbering.
+  const Point<D>& point(index_t vertex) const {
+    if constexpr (HOT_QUERY_CHECKS) {
+      if (vertex >= points_.size()) {
+        throw_hot_query_out_of_range("point", vertex, static_cast<index_t>(points_.size()));
+      }
+    }
+    return points_[vertex];
+  }
 
  protected:
   CoordinateReferenceSystemManagers() = default;

@@ -27,8 +27,10 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
+#include "talvo/basic/checks.h"
 #include "talvo/basic/common.h"
 #include "talvo/basic/polyhedron_elements.h"
 #include "talvo/geometry/point.h"
@@ -56,11 +58,18 @@ class KESMAR_MESH_EXPORT SolidMesh<3> : public VertexSet,
   local_index_t nb_polyhedron_facet_vertices(const PolyhedronFacet& /*facet*/) const { return 3; }
 
   // REQUIRES (all polyhedron arguments): polyhedron < nb_polyhedra(), local indices < 4 (facet
-  // vertices and edges < 3).
+  // vertices and edges < 3). The two lookups below check it with TALVO_CHECKS.
   index_t polyhedron_vertex(const PolyhedronVertex& polyhedron_vertex) const {
+    check_hot_polyhedron("polyhedron_vertex", polyhedron_vertex.polyhedron_id);
+    if constexpr (HOT_QUERY_CHECKS) {
+      if (polyhedron_vertex.vertex_id >= 4) {
+        throw_hot_query_out_of_range("polyhedron_vertex", polyhedron_vertex.vertex_id, 4);
+      }
+    }
     return polyhedra_[polyhedron_vertex.polyhedron_id].vertices[polyhedron_vertex.vertex_id];
   }
   PolyhedronVertices polyhedron_vertices(index_t polyhedron) const {
+    check_hot_polyhedron("polyhedron_vertices", polyhedron);
     const std::array<index_t, 4>& vertices = polyhedra_[polyhedron].vertices;
     return {vertices[0], vertices[1], vertices[2], vertices[3]};
   }
@@ -223,6 +232,14 @@ class KESMAR_MESH_EXPORT SolidMesh<3> : public VertexSet,
   friend class SolidMeshBuilder<3>;
   friend class SolidFacetsBuilder<3>;
   friend class SolidEdgesBuilder<3>;
+
+  void check_hot_polyhedron(std::string_view query, index_t polyhedron) const {
+    if constexpr (HOT_QUERY_CHECKS) {
+      if (polyhedron >= nb_polyhedra()) {
+        throw_hot_query_out_of_range(query, polyhedron, nb_polyhedra());
+      }
+    }
+  }
 
   // Breadth-first walk around the vertex of `first`, appending each polyhedron vertex reached
   // to `reached` and calling visit(PolyhedronVertex) on it as it is reached (the order of
