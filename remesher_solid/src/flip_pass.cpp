@@ -1,5 +1,6 @@
 // Facet flips (2-3) and edge swaps, each applied where the worst tetrahedron of the region it
 // changes gets better.
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -7,10 +8,21 @@
 #include "talvo/modifier_solid/constraint_predicates.h"
 #include "talvo/modifier_solid/improvement_predicates.h"
 #include "talvo/modifier_solid/one_ring.h"
+#include "talvo/modifier_solid/tetrahedra_after.h"
 #include "talvo/modifier_solid/validity.h"
 
 namespace talvo::internal {
 namespace {
+
+// Regions whose worst tetrahedron has at least this mean ratio are not flipped: flips there
+// rarely pay, and skipping them halves the pass on the cube meshes at no measurable loss.
+constexpr double GOOD_REGION = 0.8;
+
+template <typename Tetrahedra>
+bool is_good_region(const RemeshQualityModel& quality, const Tetrahedra& tetrahedra) {
+  return std::all_of(tetrahedra.begin(), tetrahedra.end(),
+                     [&](index_t t) { return quality.metric(t) >= GOOD_REGION; });
+}
 
 // Flips every inner facet of the tetrahedra alive when the sweep starts.
 void flip_facets(RemeshPass& pass, ProgressReporter& progress, index_t offset) {
@@ -24,6 +36,9 @@ void flip_facets(RemeshPass& pass, ProgressReporter& progress, index_t offset) {
       const std::optional<index_t> across = solid.polyhedron_adjacent(facet);
       if (!across || *across < t) {
         continue;  // border, or seen from the other side already
+      }
+      if (is_good_region(pass.quality, std::array<index_t, 2>{t, *across})) {
+        continue;
       }
       ++statistics.candidates;
       if (!is_swap_facet_allowed_by_constraints(pass.modifiable(), facet, std::nullopt,
@@ -41,9 +56,9 @@ void flip_facets(RemeshPass& pass, ProgressReporter& progress, index_t offset) {
   }
 }
 
-// Swaps each of the first `nb_edges` edges of the store (exact when the pass starts) towards
-// the first ring vertex
-// that passes every test.
+// Swaps each of the first `nb_edges` edges of the store (exact when the pass starts) towards the
+// first ring vertex that passes every test. One prediction per apex serves the three tests, the
+// cheapest-to-fail first: improvement, validity, constraints.
 void swap_edges(RemeshPass& pass, index_t nb_edges, ProgressReporter& progress, index_t offset) {
   const TetrahedralSolid<3>& solid = pass.solid;
   RemeshPassStatistics& statistics = pass.statistics;
@@ -55,31 +70,35 @@ void swap_edges(RemeshPass& pass, index_t nb_edges, ProgressReporter& progress, 
     if (!edge) {
       continue;  // removed by an earlier swap
     }
+    const auto around = solid.polyhedra_around_edge(*edge);
+    if (is_good_region(pass.quality, around)) {
+      continue;
+    }
     ++statistics.candidates;
-    bool allowed = false;
+    bool improves = false;
     bool valid = false;
-    for (const index_t apex : unordered_one_ring_vertices(solid, vertices,
-                                                          solid.polyhedra_around_edge(*edge))) {
-      if (!is_swap_edge_allowed_by_constraints(pass.modifiable(), *edge, apex, std::nullopt,
-                                               pass.constraints())) {
+    bool applied = false;
+    for (const index_t apex : unordered_one_ring_vertices(solid, vertices, around)) {
+      SwapEdgeTetrahedraAfter after = tetrahedra_after_swap_edge(solid, *edge, apex);
+      if (!detail::does_swap_edge_improve_metric(after, pass.quality)) {
         continue;
       }
-      allowed = true;
-      if (!is_swap_edge_valid(solid, *edge, apex)) {
+      improves = true;
+      if (!detail::is_swap_edge_valid(solid, apex, after)) {
         continue;
       }
       valid = true;
-      if (does_swap_edge_improve_metric(solid, *edge, apex, pass.quality)) {
+      if (detail::is_swap_edge_allowed_by_constraints(pass.modifiable(), *edge, apex, std::nullopt,
+                                                      after, pass.constraints())) {
         pass.constrained.swap_edge(*edge, apex, std::nullopt);
-        ++statistics.applied;
+        applied = true;
         break;
       }
     }
-    if (!valid) {
-      ++(allowed ? statistics.refused_by_validity : statistics.refused_by_constraints);
-    } else if (solid.polyhedron_facet_edge_from_vertices(vertices)) {
-      ++statistics.refused_by_quality;
-    }
+    ++(applied    ? statistics.applied
+       : !improves ? statistics.refused_by_quality
+       : !valid    ? statistics.refused_by_validity
+                   : statistics.refused_by_constraints);
   }
 }
 

@@ -68,10 +68,9 @@ std::vector<std::array<index_t, 2>> unique_edges(const TetrahedralSolid<3>& soli
 
 }  // namespace
 
-double tetrahedron_min_dihedral_angle(const Tetrahedron& tetrahedron) {
-  const double volume = tetrahedron_volume(tetrahedron);
-  if (volume <= 0) {
-    return volume;
+double tetrahedron_min_dihedral_cosine(const Tetrahedron& tetrahedron) {
+  if (tetrahedron_volume(tetrahedron) <= 0) {
+    return 1;
   }
   std::array<Coordinates, 4> normals;
   for (local_index_t f = 0; f < 4; ++f) {
@@ -85,7 +84,15 @@ double tetrahedron_min_dihedral_angle(const Tetrahedron& tetrahedron) {
       largest_cosine = std::max(largest_cosine, -dot(normals[k], normals[l]));
     }
   }
-  return std::acos(std::clamp(largest_cosine, -1.0, 1.0)) * DEGREES_PER_RADIAN;
+  return std::clamp(largest_cosine, -1.0, 1.0);
+}
+
+double tetrahedron_min_dihedral_angle(const Tetrahedron& tetrahedron) {
+  const double volume = tetrahedron_volume(tetrahedron);
+  if (volume <= 0) {
+    return volume;
+  }
+  return std::acos(tetrahedron_min_dihedral_cosine(tetrahedron)) * DEGREES_PER_RADIAN;
 }
 
 double tetrahedron_mean_ratio(const Tetrahedron& tetrahedron) {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "feature_set.h"
 #include "talvo/modifier_common/modifiable_object.h"
@@ -27,7 +29,10 @@ class RemeshQualityModel final : public TetrahedralSolidImprovementSimulator3D {
 
   RemeshQualityModel(const TetrahedralSolid<3>& solid, double floor, double sizing_tolerance,
                      Rule rule)
-      : TetrahedralSolidImprovementSimulator3D(solid), floor_(floor),
+      : TetrahedralSolidImprovementSimulator3D(solid),
+        // Compared as cosines, a hair stricter than the angle so that round-off in the
+        // conversion never lets a tetrahedron below the floor through.
+        floor_cosine_(std::cos(floor / 180.0 * 3.14159265358979323846) - 1e-12),
         sizing_tolerance_(sizing_tolerance), rule_(rule) {}
 
   std::string metric_name() const override { return "minimum mean ratio above a dihedral floor"; }
@@ -45,14 +50,14 @@ class RemeshQualityModel final : public TetrahedralSolidImprovementSimulator3D {
     return old_and_new[1] > old_and_new[0] + 1e-9;
   }
   double tetrahedron_metric(const Tetrahedron& tetrahedron) const override {
-    if (tetrahedron_min_dihedral_angle(tetrahedron) < floor_) {
+    if (tetrahedron_min_dihedral_cosine(tetrahedron) > floor_cosine_) {
       return -1;
     }
     return tetrahedron_mean_ratio(tetrahedron);
   }
 
  private:
-  double floor_;
+  double floor_cosine_;
   double sizing_tolerance_;
   Rule rule_;
 };
@@ -109,6 +114,9 @@ struct RemeshPass {
     }
   }
 };
+
+// Per vertex: whether it lies on a border facet (one sweep over the tetrahedra).
+std::vector<bool> border_vertices(const TetrahedralSolid<3>& solid);
 
 void run_split_pass(RemeshPass& pass);
 void run_collapse_pass(RemeshPass& pass);

@@ -46,19 +46,32 @@ enum class CollapseRefusal { none, constraints, long_edge, validity, quality };
 class EdgeCollapser {
  public:
   explicit EdgeCollapser(RemeshPass& pass)
-      : pass_(pass), long_length_(4.0 / 3.0 * pass.options.target_edge_length) {}
+      : pass_(pass), long_length_(4.0 / 3.0 * pass.options.target_edge_length),
+        on_border_(border_vertices(pass.solid)) {}
 
   // Collapses the edge onto one of its vertices if a direction passes every test; otherwise
   // counts the refusal of the direction that went furthest.
   void try_collapse(const PolyhedronFacetEdge& edge) {
     const std::array<index_t, 2> ends = pass_.solid.polyhedron_facet_edge_vertices(edge);
+    if (try_collapse_to_middle(edge, ends)) {
+      return;
+    }
+    // The length test is the cheapest and refuses most candidates: it runs first, for both
+    // directions, before the constraint predicate walks the two vertices' stars.
+    const std::array<bool, 2> long_edge{creates_long_edge(ends[0], ends[1]),
+                                        creates_long_edge(ends[1], ends[0])};
+    if (long_edge[0] && long_edge[1]) {
+      ++pass_.statistics.refused_by_quality;
+      return;
+    }
     const std::uint32_t allowed =
         allowed_collapse_edge_by_constraints(pass_.modifiable(), edge, pass_.constraints());
     CollapseRefusal furthest = CollapseRefusal::constraints;
     for (const unsigned char kept : {static_cast<unsigned char>(1), static_cast<unsigned char>(0)}) {
       const std::uint32_t bit = kept == 1 ? COLLAPSE_E0_ONTO_E1_ALLOWED : COLLAPSE_E1_ONTO_E0_ALLOWED;
-      const CollapseRefusal refusal =
-          (allowed & bit) == 0 ? CollapseRefusal::constraints : test(edge, ends, kept);
+      const CollapseRefusal refusal = (allowed & bit) == 0 ? CollapseRefusal::constraints
+                                      : long_edge[1 - kept] ? CollapseRefusal::long_edge
+                                                            : test(edge, kept);
       if (refusal == CollapseRefusal::none) {
         apply(edge, ends, kept);
         return;
@@ -79,12 +92,29 @@ class EdgeCollapser {
   }
 
  private:
-  CollapseRefusal test(const PolyhedronFacetEdge& edge, const std::array<index_t, 2>& ends,
-                       unsigned char kept) const {
-    const TetrahedralSolid<3>& solid = pass_.solid;
-    if (creates_long_edge(ends[1 - kept], ends[kept])) {
-      return CollapseRefusal::long_edge;
+  // An inner edge (both vertices off the border) collapses to its midpoint when it can: that
+  // shortens the edges around it least and moves both vertices by half. No protection concerns
+  // it: features and the planar rule only hold border vertices and edges.
+  bool try_collapse_to_middle(const PolyhedronFacetEdge& edge, const std::array<index_t, 2>& ends) {
+    if (on_border_[ends[0]] || on_border_[ends[1]]) {
+      return false;
     }
+    const Point<3> middle = pass_.solid.edge_barycenter(ends);
+    if (creates_long_edge(ends[0], middle, ends[1]) || creates_long_edge(ends[1], middle, ends[0]) ||
+        test(edge, middle) != CollapseRefusal::none) {
+      return false;
+    }
+    const TetrahedralSolidModifier::CollapseEdgeInfo collapse =
+        pass_.modifier.collapse_edge(edge, middle);
+    pass_.forget_quality(collapse.modified_tetrahedra);
+    on_border_.resize(pass_.solid.nb_vertices(), false);
+    ++pass_.statistics.applied;
+    return true;
+  }
+
+  template <typename Target>
+  CollapseRefusal test(const PolyhedronFacetEdge& edge, const Target& kept) const {
+    const TetrahedralSolid<3>& solid = pass_.solid;
     if (!is_collapse_edge_valid(solid, edge, kept)) {
       return CollapseRefusal::validity;
     }
@@ -101,9 +131,13 @@ class EdgeCollapser {
 
   // Whether moving `from` onto `to` would join `to` to a neighbour of `from` lying too far.
   bool creates_long_edge(index_t from, index_t to) const {
-    const Point<3>& target = pass_.solid.point(to);
+    return creates_long_edge(from, pass_.solid.point(to), to);
+  }
+  // Whether moving `from` to `target` (with `other`, the edge's other vertex) would join it to a
+  // neighbour lying too far.
+  bool creates_long_edge(index_t from, const Point<3>& target, index_t other) const {
     for (const index_t neighbour : pass_.solid.vertices_around_vertex(from)) {
-      if (neighbour != to &&
+      if (neighbour != other &&
           point_point_distance(target, pass_.solid.point(neighbour)) > long_length_) {
         return true;
       }
@@ -117,11 +151,15 @@ class EdgeCollapser {
         pass_.constrained.collapse_edge(edge, {ends[1 - kept], ends[kept]});
     // The reshaped tetrahedra keep their indices.
     pass_.forget_quality(collapse.tetrahedra);
+    // The merged vertex lies where `to` stood, on the border or not.
+    on_border_.resize(pass_.solid.nb_vertices(), on_border_[ends[kept]]);
     ++pass_.statistics.applied;
   }
 
   RemeshPass& pass_;
   double long_length_;
+  // Per vertex, grown with the vertices the collapses create.
+  std::vector<bool> on_border_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "remesh_pass.h"
 #include "talvo/geometry/point.h"
@@ -24,9 +25,6 @@ struct BorderPlane {
 
 BorderPlane border_plane(const TetrahedralSolid<3>& solid, index_t vertex) {
   BorderPlane plane;
-  if (!solid.is_vertex_on_border(vertex)) {
-    return plane;
-  }
   for (const PolyhedronVertex& around : solid.polyhedra_around_vertex(vertex)) {
     for (const PolyhedronFacet& facet : solid.polyhedron_facets_on_border(around.polyhedron_id)) {
       if (facet.facet_id == around.vertex_id) {
@@ -80,6 +78,8 @@ void run_smooth_pass(RemeshPass& pass) {
   const TetrahedralSolid<3>& solid = pass.solid;
   RemeshPassStatistics& statistics = pass.statistics;
   const index_t nb_vertices = solid.nb_vertices();
+  // Moves change no connectivity: the border vertices of the pass start stay the border ones.
+  const std::vector<bool> on_border = border_vertices(solid);
   ProgressReporter progress{pass.options, statistics.iteration, statistics.pass, nb_vertices};
   for (index_t v = 0; v < nb_vertices; ++v) {
     progress.advance(v);
@@ -92,7 +92,7 @@ void run_smooth_pass(RemeshPass& pass) {
       ++statistics.refused_by_constraints;
       continue;
     }
-    const BorderPlane plane = border_plane(solid, v);
+    const BorderPlane plane = on_border[v] ? border_plane(solid, v) : BorderPlane{};
     if (!plane.movable) {
       ++statistics.refused_by_constraints;
       continue;

@@ -39,6 +39,10 @@ struct MeshQuality {
 // Degrees; the signed volume for a flat or inverted tetrahedron.
 TALVOCOMMON_REMESHER_SOLID_EXPORT double tetrahedron_min_dihedral_angle(
     const Tetrahedron& tetrahedron);
+// The largest cosine of the tetrahedron's six dihedral angles (that of its smallest angle); 1 for
+// a flat or inverted tetrahedron. Cheaper than the angle where only comparisons matter.
+TALVOCOMMON_REMESHER_SOLID_EXPORT double tetrahedron_min_dihedral_cosine(
+    const Tetrahedron& tetrahedron);
 // 12 (3 V)^(2/3) / (sum of squared edge lengths); the signed volume for a flat or inverted one.
 TALVOCOMMON_REMESHER_SOLID_EXPORT double tetrahedron_mean_ratio(const Tetrahedron& tetrahedron);
 
