@@ -20,8 +20,8 @@
 namespace talvo::demo {
 namespace {
 
-// The L-shaped prism is bounded by axis-aligned planes: a border facet keeps the border's shape
-// when its three corners share one coordinate.
+// The pass runs on meshes bounded by axis-aligned planes (the cube, the L-shaped prism): a border
+// facet keeps the border's shape when its three corners share one coordinate.
 bool lies_in_an_axis_plane(const TetrahedralSolid<3>& solid, const PolyhedronFacet& facet) {
   const auto vertices = solid.polyhedron_facet_vertices(facet);
   for (local_index_t axis = 0; axis < 3; ++axis) {
@@ -52,15 +52,23 @@ double border_area(const TetrahedralSolid<3>& solid, const TetrahedralSolidModif
 
 }  // namespace
 
-bool run_constrained_pass(const std::string& data_directory) {
-  const std::string base = data_directory + "/lshape_1e4.1";
+bool run_constrained_pass(const TetrahedralMeshArrays& arrays, const std::string& mesh_name) {
   TetrahedralSolid<3> solid;
-  read_tetgen_solid(base + ".node", base + ".ele", solid);
+  build_tetrahedral_solid(arrays, solid);
   solid.enable_facets();
   solid.enable_edges();
   TetrahedralSolidBuilder<3> builder{solid};
   TetrahedralSolidModifier modifier{solid, builder};
   const auto is_active = [&](index_t t) { return modifier.is_tetrahedron_active(t); };
+  {
+    index_t off_plane = 0;
+    border_area(solid, modifier, off_plane);
+    if (off_plane > 0) {
+      std::cout << "constrained pass skipped: " << off_plane << " border facets of " << mesh_name
+                << " lie in no axis-aligned plane, against which the pass checks the border\n";
+      return true;
+    }
+  }
 
   // Protections: the border stays planar, one vertex in fifty and one tetrahedron edge in a
   // hundred are immuable.
@@ -144,7 +152,7 @@ bool run_constrained_pass(const std::string& data_directory) {
   index_t off_plane_after = 0;
   const double area_after = border_area(solid, modifier, off_plane_after);
 
-  std::cout << "constrained pass (lshape_1e4: planar border, " << immuable_vertices.size()
+  std::cout << "constrained pass (" << mesh_name << ": planar border, " << immuable_vertices.size()
             << " immuable vertices, " << immuable_edges.size()
             << " immuable edges; collapses of edges shorter than " << short_length << "):\n"
             << "  " << applied << " collapses applied, " << refused_by_constraints
@@ -154,7 +162,7 @@ bool run_constrained_pass(const std::string& data_directory) {
             << "; immuable edges lost: " << lost_edges << "\n"
             << std::setprecision(12) << "  border area " << area_before << " -> " << area_after
             << ", volume " << volume_before << " -> " << total_volume(solid, is_active)
-            << ", border facets off the L-shape's planes: " << off_plane_before << " -> "
+            << ", border facets off the axis planes: " << off_plane_before << " -> "
             << off_plane_after << "\n";
   bool sound = moved_or_lost == 0 && lost_edges == 0 && off_plane_after == 0;
   sound = report_consistency(solid, "over the active tetrahedra", is_active) && sound;

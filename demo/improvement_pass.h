@@ -1,6 +1,5 @@
-// The improvement pass: facet flips (2-3), edge swaps and edge collapses on a real mesh, each
-// applied only when the validity checks allow it and a mean-ratio quality simulator says it
-// raises the worst quality of the tetrahedra it replaces.
+// The improvement pass: the quality pass of `talvo improve` (facet flips, edge swaps and
+// collapses of short edges under the planar border rule) with quality histograms around it.
 #pragma once
 
 #include "talvo/mesh/mesh_io.h"

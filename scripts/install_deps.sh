@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever this machine lacks to build and test the project.
+# gmsh and python3-meshio are the real clients the format tests check our files with.
 # Pass "bench" to also install Google Benchmark's optional comparison point (CGAL headers).
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libabsl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libgmp-dev)
+          libbenchmark-dev libgmp-dev gmsh python3-meshio)
 if [[ "${1:-}" == "bench" ]]; then
   packages+=(libcgal-dev)
 fi

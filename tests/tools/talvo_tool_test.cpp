@@ -1,0 +1,235 @@
+// The talvo command run as a user runs it: exit codes, what goes to stdout and stderr, and the
+// files it writes read back and checked.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/mesh_fixtures.h"
+#include "support/test_data.h"
+#include "talvo/geometry/measures.h"
+#include "talvo/mesh/mesh_formats.h"
+
+namespace talvo {
+namespace {
+
+using testing::HasSubstr;
+
+struct ToolRun {
+  int exit_code{-1};
+  std::string out;
+  std::string err;
+};
+
+std::string read_text(const std::string& path) {
+  std::ifstream file{path};
+  std::stringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+// Per test: ctest runs the tests of this file in parallel processes.
+std::string temp_path(const std::string& name) {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string unique = std::string{test->test_suite_name()} + "_" + test->name();
+  for (char& c : unique) {
+    c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  }
+  return testing::TempDir() + "tool_" + unique + "_" + name;
+}
+
+// Runs `program` with stdout and stderr sent to files (so neither is a terminal).
+ToolRun run_program(const std::string& program, const std::string& arguments) {
+  const std::string out = temp_path("stdout.txt");
+  const std::string err = temp_path("stderr.txt");
+  const int status = std::system((program + " " + arguments + " >" + out + " 2>" + err).c_str());
+  return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(out), read_text(err)};
+}
+
+// The tool built with the tests.
+ToolRun talvo(const std::string& arguments) { return run_program(TALVO_TOOL, arguments); }
+
+const std::string cube = test::test_data_path("cube_1e3.1.node");
+
+// Reads a file the tool wrote and checks the solid is consistent and fills the unit cube.
+void expect_unit_cube(const std::string& path) {
+  TetrahedralSolid<3> solid;
+  read_solid(path, solid);
+  test::expect_consistent(solid);
+  double volume = 0;
+  double border_area = 0;
+  for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
+    volume += tetrahedron_volume(solid.tetrahedron(t));
+    for (const PolyhedronFacet& facet : solid.polyhedron_facets_on_border(t)) {
+      border_area += triangle_area(solid.triangle(facet));
+    }
+  }
+  EXPECT_NEAR(volume, 1.0, 1e-12);
+  EXPECT_NEAR(border_area, 6.0, 1e-12);
+}
+
+TEST(TalvoToolTest, InfoReportsTheMeshAsTextAndJson) {
+  const ToolRun text = talvo("info " + cube);
+  EXPECT_EQ(text.exit_code, 0) << text.err;
+  EXPECT_THAT(text.out, HasSubstr("329 vertices, 1037 tetrahedra, 544 border triangles"));
+  EXPECT_THAT(text.out, HasSubstr("volume 1, border area 6"));
+  EXPECT_THAT(text.out, HasSubstr("consistency: ok"));
+  EXPECT_THAT(text.out, HasSubstr("dihedral angles: smallest"));
+  EXPECT_EQ(text.err, "");
+  const ToolRun json = talvo("info --json " + cube);
+  EXPECT_EQ(json.exit_code, 0);
+  EXPECT_THAT(json.out, testing::StartsWith("{\"file\": "));
+  EXPECT_THAT(json.out, HasSubstr("\"tetrahedra\": 1037, \"border_triangles\": 544"));
+  EXPECT_THAT(json.out, HasSubstr("\"consistent\": true"));
+  EXPECT_THAT(json.out, HasSubstr("\"min_dihedral_angle\": "));
+}
+
+TEST(TalvoToolTest, ConvertWritesEveryFormatWithTheBorderTriangles) {
+  for (const char* name : {"cube.mesh", "cube.msh", "cube.vtu"}) {
+    SCOPED_TRACE(name);
+    const std::string path = temp_path(name);
+    const ToolRun run = talvo("convert " + cube + " " + path);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("329 vertices, 1037 tetrahedra, 544 triangles"));
+    expect_unit_cube(path);
+    EXPECT_EQ(read_mesh_file(path).triangles.size(), 544u);
+  }
+  const std::string old_gmsh = temp_path("cube22.msh");
+  EXPECT_EQ(talvo("convert --msh22 " + cube + " " + old_gmsh).exit_code, 0);
+  EXPECT_THAT(read_text(old_gmsh), testing::StartsWith("$MeshFormat\n2.2 0 8\n"));
+}
+
+TEST(TalvoToolTest, ImproveAndRemeshKeepVolumeAndBorderAndStayQuietWhenPiped) {
+  const std::string improved = temp_path("improved.vtu");
+  const ToolRun improve = talvo("improve " + cube + " " + improved);
+  EXPECT_EQ(improve.exit_code, 0) << improve.err;
+  EXPECT_THAT(improve.out, HasSubstr("consistency after clean: ok"));
+  EXPECT_EQ(improve.err, "");  // no progress bar into a file
+  expect_unit_cube(improved);
+
+  const std::string remeshed = temp_path("remeshed.mesh");
+  const ToolRun remesh = talvo("remesh " + cube + " " + remeshed + " --iterations 1");
+  EXPECT_EQ(remesh.exit_code, 0) << remesh.err;
+  EXPECT_THAT(remesh.out, HasSubstr("iteration 0 split"));
+  EXPECT_EQ(remesh.err, "");
+  expect_unit_cube(remeshed);
+}
+
+// The reference of a cube face: 1 to 6 by the axis and side of the plane the triangle lies in.
+int face_reference(const ReferencedMeshArrays& mesh, const std::array<index_t, 3>& triangle) {
+  for (int axis = 0; axis < 3; ++axis) {
+    const double a = mesh.points[triangle[0]].value(axis);
+    if (a == mesh.points[triangle[1]].value(axis) && a == mesh.points[triangle[2]].value(axis)) {
+      return 1 + 2 * axis + (a > 0.5 ? 1 : 0);
+    }
+  }
+  return 0;
+}
+
+TEST(TalvoToolTest, CommandsKeepTheRegionsAndTheFaceReferences) {
+  TetrahedralSolid<3> solid;
+  test::load_test_solid("cube_1e3", solid);
+  ReferencedMeshArrays mesh = solid_mesh_arrays(solid);
+  std::fill(mesh.tetrahedron_regions.begin(), mesh.tetrahedron_regions.end(), 5);
+  for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
+    mesh.triangle_references[t] = face_reference(mesh, mesh.triangles[t]);
+  }
+  const std::string input = temp_path("faces.mesh");
+  write_mesh_file(mesh, input);
+  const std::string cuts = temp_path("cuts.txt");
+  std::ofstream{cuts} << "segment 1 20\n";
+  for (const std::string& command :
+       {"improve " + input, "remesh " + input, "cut " + input + " " + cuts}) {
+    SCOPED_TRACE(command);
+    const std::string output = temp_path("faces_out.msh");
+    ASSERT_EQ(talvo(command + " " + output).exit_code, 0);
+    const ReferencedMeshArrays found = read_mesh_file(output);
+    EXPECT_THAT(found.tetrahedron_regions, testing::Each(5));
+    ASSERT_FALSE(found.triangles.empty());
+    for (std::size_t t = 0; t < found.triangles.size(); ++t) {
+      ASSERT_EQ(found.triangle_references[t], face_reference(found, found.triangles[t])) << t;
+    }
+  }
+}
+
+TEST(TalvoToolTest, CutMakesTheListedSegmentsAndTrianglesOutOfMeshEdges) {
+  const std::string cuts = temp_path("cuts.txt");
+  std::ofstream{cuts} << "# two segments and a triangle\nsegment 1 20\nsegment 2 40\n"
+                         "triangle 5 100 250\n";
+  const std::string out = temp_path("cut.msh");
+  const ToolRun run = talvo("cut " + cube + " " + cuts + " " + out);
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr("line 2: segment cut along"));
+  EXPECT_THAT(run.out, HasSubstr("line 4: triangle cut"));
+  expect_unit_cube(out);
+
+  std::ofstream{cuts} << "segment 1 20\nsegment 1 9999\n";
+  const ToolRun bad = talvo("cut " + cube + " " + cuts + " " + out);
+  EXPECT_EQ(bad.exit_code, 3);
+  EXPECT_THAT(bad.err, HasSubstr("line 2: vertex 9999 does not exist (329 vertices)"));
+}
+
+TEST(TalvoToolTest, UsageErrorsAndHelp) {
+  struct Case {
+    const char* arguments;
+    int exit_code;
+    const char* err;
+  };
+  for (const Case& c :
+       {Case{"", 2, "usage: talvo <command>"},
+        Case{"frobnicate x", 2, "unknown command 'frobnicate'"},
+        Case{"info", 2, "expected 1 file argument(s), got 0"},
+        Case{"info a.mesh b.mesh", 2, "got 2"},
+        Case{"info --verbose a.mesh", 2, "unknown option --verbose"},
+        Case{"remesh a.mesh b.mesh --length", 2, "--length needs a value"},
+        Case{"remesh a.mesh b.mesh --length abc", 2, "needs a number"},
+        Case{"info /nonexistent/a.mesh", 3, "Cannot open file '/nonexistent/a.mesh'"},
+        Case{"convert /nonexistent/a.mesh b.obj", 3, "unknown extension"}}) {
+    SCOPED_TRACE(c.arguments);
+    const ToolRun run = talvo(c.arguments);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_THAT(run.err, HasSubstr(c.err));
+    EXPECT_EQ(run.out, "");
+  }
+  for (const char* help : {"--help", "help", "info --help", "cut -h", "help remesh"}) {
+    SCOPED_TRACE(help);
+    const ToolRun run = talvo(help);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_THAT(run.out, HasSubstr("usage: talvo"));
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+#ifdef TALVO_DEMO
+TEST(TalvoDemoTest, TakesAMeshPathKeepsTheBorderAndEndsWithAVerdict) {
+  const std::string mesh = temp_path("cube.msh");
+  ASSERT_EQ(talvo("convert " + cube + " " + mesh).exit_code, 0);
+  const ToolRun demo = run_program(TALVO_DEMO, mesh);
+  EXPECT_EQ(demo.exit_code, 0) << demo.out << demo.err;
+  EXPECT_THAT(demo.out, HasSubstr("mesh " + mesh + ": 329 points, 1037 tetrahedra"));
+  EXPECT_THAT(demo.out,
+              HasSubstr("volume 1 -> 1, border area 6 -> 6 (the border keeps its shape)"));
+  EXPECT_THAT(demo.out, HasSubstr("constrained pass (" + mesh + ": planar border"));
+  EXPECT_THAT(demo.out, testing::EndsWith("\nverdict: every check passed on " + mesh + "\n"));
+
+  const ToolRun help = run_program(TALVO_DEMO, "--help");
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_THAT(help.out, HasSubstr("usage: talvo_demo [MESH]"));
+  for (const char* wrong : {"a.mesh b.mesh", "--frobnicate", "--patch-vtk"}) {
+    SCOPED_TRACE(wrong);
+    const ToolRun run = run_program(TALVO_DEMO, wrong);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_THAT(run.err, HasSubstr("usage: talvo_demo"));
+    EXPECT_EQ(run.out, "");
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace talvo
