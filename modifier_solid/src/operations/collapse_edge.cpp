@@ -13,6 +13,7 @@
 
 #include "core/argument_checks.h"
 #include "core/modifier_state.h"
+#include "operations/vertex_interpolation.h"
 #include "talvo/geometry/barycentric.h"
 #include "talvo/modifier_solid/modifier_solid_exception.h"
 
@@ -132,20 +133,6 @@ void copy_single_parent_attributes(AttributeManager& attributes,
       attributes.assign_attribute_value(mapping.old_elements.front(), mapping.new_element);
     }
   }
-}
-
-void interpolate_on_edge(const TetrahedralSolid<3>& solid, const std::array<index_t, 2>& edge,
-                         index_t new_vertex) {
-  AttributeManager& attributes = solid.vertex_attribute_manager();
-  if (!attributes.has_interpolable_attributes()) {
-    return;
-  }
-  const std::array<double, 2> weights = safe_segment_barycentric_coordinates(
-      solid.point(new_vertex), Segment<3>{solid.point(edge[0]), solid.point(edge[1])});
-  AttributeLinearInterpolation interpolation;
-  interpolation.indices = {edge[0], edge[1]};
-  interpolation.lambdas = {weights[0], weights[1]};
-  attributes.interpolate_attribute_value(interpolation, new_vertex);
 }
 
 // True when every facet of every listed tetrahedron has a recorded neighbour, another

@@ -8,6 +8,7 @@
 
 #include "core/argument_checks.h"
 #include "core/modifier_state.h"
+#include "operations/vertex_interpolation.h"
 #include "talvo/geometry/barycentric.h"
 #include "talvo/modifier_solid/modifier_solid_exception.h"
 
@@ -24,20 +25,6 @@ void sort_unique(SplitEdgeInfo::Mappings& mappings) {
 
 index_t store_facet_of(const TetrahedralSolid<3>& solid, const PolyhedronFacet& facet) {
   return solid.facets().facet_from_vertices(solid.polyhedron_facet_vertices(facet)).value();
-}
-
-void interpolate_on_edge(const TetrahedralSolid<3>& solid, const std::array<index_t, 2>& edge,
-                         index_t new_vertex) {
-  AttributeManager& attributes = solid.vertex_attribute_manager();
-  if (!attributes.has_interpolable_attributes()) {
-    return;
-  }
-  const std::array<double, 2> weights = safe_segment_barycentric_coordinates(
-      solid.point(new_vertex), Segment<3>{solid.point(edge[0]), solid.point(edge[1])});
-  AttributeLinearInterpolation interpolation;
-  interpolation.indices = {edge[0], edge[1]};
-  interpolation.lambdas = {weights[0], weights[1]};
-  attributes.interpolate_attribute_value(interpolation, new_vertex);
 }
 
 // Over the lists in order: first the assignable attributes of every known old element are
@@ -300,7 +287,7 @@ SplitEdgeInfo split_polyhedron_facet_edge(TetrahedralSolidModifier& modifier,
   // The shell is read before the new vertex exists: a refused split changes nothing.
   split.build_infos(solid.polyhedra_around_edge(vertices, edge.polyhedron_facet.polyhedron_id));
   const index_t new_vertex = state.builder().create_point(point);
-  interpolate_on_edge(solid, vertices, new_vertex);
+  internal::interpolate_on_edge(solid, vertices, new_vertex);
   return split.split(new_vertex);
 }
 
@@ -322,7 +309,7 @@ SplitEdgeInfo split_store_edge(TetrahedralSolidModifier& modifier, internal::Mod
   // A store edge of replaced tetrahedra only is refused here, before anything changes.
   split.build_infos(solid.polyhedra_around_edge(vertices));
   const index_t new_vertex = state.builder().create_point(point);
-  interpolate_on_edge(solid, vertices, new_vertex);
+  internal::interpolate_on_edge(solid, vertices, new_vertex);
   return split.split(new_vertex);
 }
 
