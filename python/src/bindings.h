@@ -28,9 +28,16 @@ namespace py = pybind11;
 // A solid and the one builder every change to it goes through. Python holds it by shared
 // pointer: a modifier keeps a reference, so the solid outlives every modifier built on it.
 struct SolidHandle {
-  SolidHandle() : builder(solid) {}
+  SolidHandle() : builder(solid) { ++nb_alive(); }
   SolidHandle(const SolidHandle&) = delete;
   SolidHandle& operator=(const SolidHandle&) = delete;
+  ~SolidHandle() { --nb_alive(); }
+
+  // Solids not yet freed, for the tests that check no solid leaks or dies early.
+  static int& nb_alive() {
+    static int count = 0;
+    return count;
+  }
 
   TetrahedralSolid<3> solid;
   TetrahedralSolidBuilder<3> builder;

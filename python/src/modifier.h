@@ -8,7 +8,7 @@ namespace talvo::python {
 
 struct ModifierHandle {
   explicit ModifierHandle(SolidPtr owner)
-      : solid(std::move(owner)), modifier(solid->solid, solid->builder) {
+      : solid(attachable(std::move(owner))), modifier(solid->solid, solid->builder) {
     ++solid->nb_modifiers;
   }
   ModifierHandle(const ModifierHandle&) = delete;
@@ -18,6 +18,16 @@ struct ModifierHandle {
 
   SolidPtr solid;
   TetrahedralSolidModifier modifier;
+
+ private:
+  // Two modifiers on one solid would share its active flags and each clean the other's
+  // replaced tetrahedra away: one at a time.
+  static SolidPtr attachable(SolidPtr owner) {
+    if (owner->nb_modifiers > 0) {
+      throw pybind11::value_error("a modifier is already attached to this solid");
+    }
+    return owner;
+  }
 };
 
 }  // namespace talvo::python

@@ -123,6 +123,9 @@ py::object optional_to_python(const std::optional<T>& value) {
 
 void bind_solid(py::module_& module) {
   module.attr("NO_ID") = NO_ID;
+  module.def(
+      "_nb_alive_solids", [] { return SolidHandle::nb_alive(); },
+      "Number of solids not yet freed (for leak and lifetime tests).");
 
   py::class_<SolidHandle, SolidPtr>(module, "Solid", R"doc(
 A tetrahedral solid: points, four vertices and four neighbours per tetrahedron, one association

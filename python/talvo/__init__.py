@@ -4,7 +4,7 @@ and checks, the cutter, the remesher, mesh files, and meshio interoperability.""
 import numpy as _np
 
 from ._talvo import *  # noqa: F401,F403
-from ._talvo import Error, Modifier, Solid  # noqa: F401
+from ._talvo import Error, Modifier, Solid, _nb_alive_solids  # noqa: F401
 
 
 def from_meshio(mesh, orient=True):
