@@ -192,6 +192,31 @@ Points are any three floats. Refused operations raise talvo.Error (type 0) and c
           py::arg("tetrahedron"), py::arg("point"),
           "1-to-4 split of an active tetrahedron at a new vertex; returns SplitInfo.")
       .def(
+          "split_tetrahedra",
+          [](ModifierHandle& self, const py::array_t<index_t, py::array::c_style |
+                                                                 py::array::forcecast>& tetrahedra,
+             const py::array_t<double, py::array::c_style | py::array::forcecast>& points) {
+            if (tetrahedra.ndim() != 1 || points.ndim() != 2 || points.shape(1) != 3 ||
+                points.shape(0) != tetrahedra.shape(0)) {
+              throw py::value_error("split_tetrahedra takes k tetrahedra and (k, 3) points");
+            }
+            const auto in_tetrahedra = tetrahedra.unchecked<1>();
+            const auto in_points = points.unchecked<2>();
+            IndexArray vertices(tetrahedra.shape(0));
+            auto out = vertices.mutable_unchecked<1>();
+            for (py::ssize_t i = 0; i < in_tetrahedra.shape(0); ++i) {
+              out(i) = self.modifier
+                           .split_tetrahedron(in_tetrahedra(i),
+                                              Point<3>{{in_points(i, 0), in_points(i, 1),
+                                                        in_points(i, 2)}})
+                           .vertex;
+            }
+            return vertices;
+          },
+          py::arg("tetrahedra"), py::arg("points"),
+          "split_tetrahedron for each (tetrahedron, point) in one call, in order; returns the "
+          "new vertices. A refused split raises and keeps the splits made before it.")
+      .def(
           "split_facet",
           [](ModifierHandle& self, const FacetTuple& facet, const Point3& point) {
             return self.modifier.split_facet(to_facet(facet), to_point(point));

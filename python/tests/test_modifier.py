@@ -86,6 +86,22 @@ def test_random_splits_with_store_indices():
     assert modifier.check_consistency() == "", f"seed {seed}"
 
 
+def test_batched_splits_match_single_ones():
+    single, batched = load("cube_1e3"), load("cube_1e3")
+    tetrahedra = np.arange(0, 60, 3)
+    points = np.array([centroid(single, t) for t in tetrahedra])
+    one_by_one = talvo.Modifier(single)
+    vertices = [one_by_one.split_tetrahedron(int(t), p).vertex for t, p in zip(tetrahedra, points)]
+    in_one_call = talvo.Modifier(batched)
+    np.testing.assert_array_equal(in_one_call.split_tetrahedra(tetrahedra, points), vertices)
+    np.testing.assert_array_equal(batched.tetrahedra(), single.tetrahedra())
+    with pytest.raises(talvo.Error):  # already split: the first ones stay split
+        in_one_call.split_tetrahedra([1, 0], points[:2])
+    assert not in_one_call.is_tetrahedron_active(1)
+    with pytest.raises(ValueError):
+        in_one_call.split_tetrahedra([1], points[:2])
+
+
 def test_swap_and_move(cube):
     modifier = talvo.Modifier(cube)
     swapped = None
