@@ -22,8 +22,13 @@ void check_shape(const py::array& array, const char* name, py::ssize_t columns) 
   }
 }
 
-void append_arrays(SolidHandle& handle, const PointArray& points, const py::array& tetrahedra,
+void append_arrays(SolidHandle& handle, const PointArray& points, const py::object& input,
                    bool orient) {
+  // Lists and other array-likes are taken too (NumPy picks their dtype).
+  const py::array tetrahedra = py::array::ensure(input);
+  if (!tetrahedra) {
+    throw py::type_error("tetrahedra must be an integer array");
+  }
   check_shape(points, "points", 3);
   check_shape(tetrahedra, "tetrahedra", 4);
   const char kind = tetrahedra.dtype().kind();
@@ -131,7 +136,7 @@ void bind_solid(py::module_& module) {
 A tetrahedral solid: points, four vertices and four neighbours per tetrahedron, one association
 per vertex, optional edge and facet stores. Indices are unsigned 32-bit; talvo.NO_ID marks "none".)doc")
       .def(py::init([]() { return std::make_shared<SolidHandle>(); }), "An empty solid.")
-      .def(py::init([](const PointArray& points, const py::array& tetrahedra, bool orient) {
+      .def(py::init([](const PointArray& points, const py::object& tetrahedra, bool orient) {
              auto handle = std::make_shared<SolidHandle>();
              append_arrays(*handle, points, tetrahedra, orient);
              return handle;
@@ -143,7 +148,7 @@ Adjacencies are computed. The arrays are copied once into the solid's storage.
 Raises ValueError/IndexError/TypeError on a wrong shape, a non-finite point or an index out of range.)doc")
       .def(
           "append",
-          [](SolidHandle& self, const PointArray& points, const py::array& tetrahedra,
+          [](SolidHandle& self, const PointArray& points, const py::object& tetrahedra,
              bool orient) {
             if (self.nb_modifiers > 0) {
               throw py::value_error("append: a modifier is still attached to this solid");

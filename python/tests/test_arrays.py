@@ -63,6 +63,7 @@ def test_any_integer_and_float_dtype_is_taken():
     for dtype in (np.int64, np.uint32, np.uint16):
         solid = talvo.Solid(points.astype(np.float32), tetrahedra.astype(dtype))
         assert solid.nb_tetrahedra == 2
+    assert talvo.Solid(points.tolist(), tetrahedra.tolist()).check_consistency() == ""
 
 
 @pytest.mark.parametrize("points, tetrahedra, error", [
