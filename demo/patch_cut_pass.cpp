@@ -5,11 +5,13 @@
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 #include "demo_support.h"
 #include "patch_invariants.h"
 #include "talvo/cutter_solid/cut_along_patch.h"
+#include "talvo/cutter_solid/solid_path_finder.h"
 #include "talvo/geometry/distances.h"
 #include "talvo/mesh/tetrahedral_solid_builder.h"
 #include "talvo/modifier_solid/tetrahedral_solid_modifier.h"
@@ -41,6 +43,32 @@ index_t vertex_near(const TetrahedralSolid<3>& solid, const std::array<double, 3
   return nearest;
 }
 
+// The first drawn triangle whose three sides run inside the solid (a non-convex solid such as the
+// L-shape has sides that leave it); a triangle of a flat or tetrahedron-less solid has none.
+std::optional<std::array<index_t, 3>> triangle_inside(const TetrahedralSolid<3>& solid) {
+  const std::array<std::array<std::array<double, 3>, 3>, 3> drawn{{
+      {{{0.1, 0.15, 0.2}, {0.9, 0.3, 0.75}, {0.35, 0.9, 0.5}}},
+      {{{0.1, 0.15, 0.2}, {0.9, 0.2, 0.75}, {0.2, 0.9, 0.5}}},
+      {{{0.1, 0.1, 0.2}, {0.45, 0.15, 0.75}, {0.15, 0.45, 0.5}}},
+  }};
+  for (const auto& fractions : drawn) {
+    const std::array<index_t, 3> corners{vertex_near(solid, fractions[0]),
+                                         vertex_near(solid, fractions[1]),
+                                         vertex_near(solid, fractions[2])};
+    if (corners[0] == corners[1] || corners[1] == corners[2] || corners[0] == corners[2]) {
+      continue;
+    }
+    bool inside = true;
+    for (local_index_t side = 0; side < 3 && inside; ++side) {
+      inside = SolidPathFinder{solid, corners[side], corners[(side + 1) % 3]}.find_path().has_value();
+    }
+    if (inside) {
+      return corners;
+    }
+  }
+  return std::nullopt;
+}
+
 // Legacy ASCII VTK polygon data of the given facets.
 void write_facets_vtk(const TetrahedralSolid<3>& solid, const std::vector<index_t>& facets,
                       const std::string& path) {
@@ -70,9 +98,12 @@ bool run_patch_cut_pass(const TetrahedralMeshArrays& arrays, const std::string& 
   TetrahedralSolidBuilder<3> builder{solid};
   TetrahedralSolidModifier modifier{solid, builder};
   const double volume_before = total_volume(solid);
-  const std::array<index_t, 3> corners{vertex_near(solid, {0.1, 0.15, 0.2}),
-                                       vertex_near(solid, {0.9, 0.3, 0.75}),
-                                       vertex_near(solid, {0.35, 0.9, 0.5})};
+  const std::optional<std::array<index_t, 3>> found = triangle_inside(solid);
+  if (!found) {
+    std::cout << "patch cut pass: skipped, no drawn triangle has its sides inside the solid\n";
+    return true;
+  }
+  const std::array<index_t, 3> corners = *found;
   const OwnerTriangle<3> triangle{solid.point(corners[0]), solid.point(corners[1]),
                                   solid.point(corners[2])};
   std::cout << "patch cut pass: triangle through vertices " << corners[0] << ", " << corners[1]

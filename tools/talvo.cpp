@@ -4,6 +4,7 @@
 //
 // Exit codes: 0 success; 1 the mesh is inconsistent (check, info) or a cut was not made
 // conformal; 2 wrong usage; 3 a file could not be read or written, or an operation failed.
+#include <absl/container/flat_hash_map.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -385,10 +386,96 @@ void print_change(const Measures& before, const Measures& after) {
             << after.nb_tetrahedra << "\n";
 }
 
+// The operations give the tetrahedra and facets they create default references (0) where they
+// cannot tell which parent to copy. When the input had no 0 among its regions (or border
+// references), each such element takes the reference of a neighbour: a region across a facet, a
+// border reference across a border edge from a coplanar border facet. Exact while the operations
+// keep regions apart and the border planar, which the planar border rule does for the border.
+void restore_references(LoadedSolid& loaded, bool regions_complete, bool border_complete) {
+  const TetrahedralSolid<3>& solid = loaded.solid;
+  if (regions_complete) {
+    const auto regions =
+        solid.polyhedron_attribute_manager().find_attribute<int>(loaded.references.region);
+    std::vector<index_t> front;
+    for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
+      if (regions->value(t) != 0) front.push_back(t);
+    }
+    while (!front.empty()) {
+      const index_t t = front.back();
+      front.pop_back();
+      for (local_index_t f = 0; f < 4; ++f) {
+        const std::optional<index_t> across = solid.polyhedron_adjacent({t, f});
+        if (across && regions->value(*across) == 0) {
+          regions->set_value(*across, regions->value(t));
+          front.push_back(*across);
+        }
+      }
+    }
+  }
+  if (!border_complete || !solid.are_facets_enabled()) {
+    return;
+  }
+  const auto references = solid.facets().facet_attribute_manager().find_attribute<int>(
+      loaded.references.border_reference);
+  struct BorderFacet {
+    index_t facet;
+    Vector<3> normal;
+  };
+  absl::flat_hash_map<std::array<index_t, 2>, std::vector<BorderFacet>> facets_of_edge;
+  std::vector<std::pair<index_t, std::array<index_t, 3>>> border;
+  for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
+    for (const PolyhedronFacet& facet : solid.polyhedron_facets_on_border(t)) {
+      const PolyhedronFacetVertices v = solid.polyhedron_facet_vertices(facet);
+      const std::array<index_t, 3> corners{v[0], v[1], v[2]};
+      const std::optional<index_t> id = solid.facets().facet_from_vertices(corners);
+      const std::optional<Vector<3>> normal = solid.polyhedron_facet_normal(facet);
+      if (!id || !normal) continue;
+      border.emplace_back(*id, corners);
+      for (int e = 0; e < 3; ++e) {
+        std::array<index_t, 2> edge{corners[e], corners[(e + 1) % 3]};
+        std::sort(edge.begin(), edge.end());
+        facets_of_edge[edge].push_back({*id, *normal});
+      }
+    }
+  }
+  bool changed = true;
+  while (changed) {  // a few rounds: each spreads references one facet further
+    changed = false;
+    for (const auto& [id, corners] : border) {
+      if (references->value(id) != 0) continue;
+      for (int e = 0; e < 3 && references->value(id) == 0; ++e) {
+        std::array<index_t, 2> edge{corners[e], corners[(e + 1) % 3]};
+        std::sort(edge.begin(), edge.end());
+        const std::vector<BorderFacet>& around = facets_of_edge[edge];
+        const auto self = std::find_if(around.begin(), around.end(),
+                                       [&](const BorderFacet& b) { return b.facet == id; });
+        for (const BorderFacet& other : around) {
+          if (other.facet != id && references->value(other.facet) != 0 &&
+              other.normal.dot(self->normal) > 1 - 1e-9) {
+            references->set_value(id, references->value(other.facet));
+            changed = true;
+            break;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Whether no tetrahedron has region 0, and whether no border triangle has reference 0.
+std::pair<bool, bool> references_complete(const LoadedSolid& loaded) {
+  const ReferencedMeshArrays arrays = solid_mesh_arrays(loaded.solid, {}, &loaded.references);
+  const auto no_zero = [](const std::vector<int>& values) {
+    return !values.empty() && std::find(values.begin(), values.end(), 0) == values.end();
+  };
+  return {no_zero(arrays.tetrahedron_regions), no_zero(arrays.triangle_references)};
+}
+
 // Cleans, checks and writes the modified solid; returns whether it is consistent.
 bool clean_check_and_write(LoadedSolid& loaded, TetrahedralSolidModifier& modifier,
-                           const std::string& path) {
+                           const std::string& path, std::pair<bool, bool> complete) {
   modifier.clean();
+  restore_references(loaded, complete.first, complete.second);
   const std::string report = check_solid_consistency(loaded.solid);
   std::cout << "  consistency after clean: " << (report.empty() ? "ok" : report) << "\n";
   write_solid(loaded.solid, path, {}, &loaded.references);
@@ -401,6 +488,7 @@ int run_improve(int argc, char** argv) {
   mesh_file_format(arguments.files[1]);  // refuse an unknown output before working
   LoadedSolid loaded;
   load(arguments.files[0], loaded);
+  const std::pair<bool, bool> complete = references_complete(loaded);
   TetrahedralSolidBuilder<3> builder{loaded.solid};
   TetrahedralSolidModifier modifier{loaded.solid, builder};
   const Measures before = measure(loaded.solid);
@@ -417,7 +505,8 @@ int run_improve(int argc, char** argv) {
               report.collapses);
   print_change(before,
                measure(loaded.solid, [&](index_t t) { return modifier.is_tetrahedron_active(t); }));
-  return clean_check_and_write(loaded, modifier, arguments.files[1]) ? 0 : exit_inconsistent;
+  return clean_check_and_write(loaded, modifier, arguments.files[1], complete) ? 0
+                                                                               : exit_inconsistent;
 }
 
 const char* remesh_pass_label(RemeshPassKind kind) {
@@ -460,6 +549,7 @@ int run_remesh(int argc, char** argv) {
   std::cout << arguments.files[0] << ": remeshing towards edge length " << std::setprecision(6)
             << options.target_edge_length << ", " << options.iterations << " iteration(s)\n";
   print_quality("before", measure_mesh_quality(loaded.solid, options.target_edge_length));
+  const std::pair<bool, bool> complete = references_complete(loaded);
   TetrahedralSolidBuilder<3> builder{loaded.solid};
   RemeshStatistics statistics;
   {
@@ -476,6 +566,7 @@ int run_remesh(int argc, char** argv) {
               << pass.refused_by_validity << " by validity, " << pass.refused_by_quality
               << " by quality\n";
   }
+  restore_references(loaded, complete.first, complete.second);
   print_quality("after", measure_mesh_quality(loaded.solid, options.target_edge_length));
   print_change(before, measure(loaded.solid));
   const std::string report = check_solid_consistency(loaded.solid);
@@ -535,6 +626,7 @@ int run_cut(int argc, char** argv) {
   load(arguments.files[0], loaded);
   const std::vector<Cut> cuts = read_cuts(arguments.files[1], loaded.solid.nb_vertices());
   loaded.solid.enable_edges();
+  const std::pair<bool, bool> complete = references_complete(loaded);
   TetrahedralSolidBuilder<3> builder{loaded.solid};
   TetrahedralSolidModifier modifier{loaded.solid, builder};
   const Measures before = measure(loaded.solid);
@@ -573,7 +665,7 @@ int run_cut(int argc, char** argv) {
   }
   print_change(before,
                measure(loaded.solid, [&](index_t t) { return modifier.is_tetrahedron_active(t); }));
-  const bool consistent = clean_check_and_write(loaded, modifier, arguments.files[2]);
+  const bool consistent = clean_check_and_write(loaded, modifier, arguments.files[2], complete);
   return consistent && all_conformal ? 0 : exit_inconsistent;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -114,6 +115,16 @@ struct RemeshPass {
     }
   }
 };
+
+// Where a border vertex may move: `movable` when every border facet around it lies in one
+// plane, of unit normal `normal`. An inner vertex is movable and has no normal.
+struct BorderPlane {
+  bool movable{true};
+  std::optional<Vector<3>> normal;
+};
+
+// The border plane of a vertex known to lie on the border.
+BorderPlane border_plane(const TetrahedralSolid<3>& solid, index_t vertex);
 
 // Per vertex: whether it lies on a border facet (one sweep over the tetrahedra).
 std::vector<bool> border_vertices(const TetrahedralSolid<3>& solid);

@@ -1,6 +1,7 @@
 // The passes that bring edge lengths towards h: splits of long edges, collapses of short ones.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -49,12 +50,13 @@ class EdgeCollapser {
       : pass_(pass), long_length_(4.0 / 3.0 * pass.options.target_edge_length),
         on_border_(border_vertices(pass.solid)) {}
 
-  // Collapses the edge onto one of its vertices if a direction passes every test; otherwise
-  // counts the refusal of the direction that went furthest.
-  void try_collapse(const PolyhedronFacetEdge& edge) {
+  // Collapses the edge (to its midpoint, or onto one of its vertices) if a way passes every
+  // test and returns the merged vertex; otherwise counts the refusal of the direction that went
+  // furthest and returns nothing.
+  std::optional<index_t> try_collapse(const PolyhedronFacetEdge& edge) {
     const std::array<index_t, 2> ends = pass_.solid.polyhedron_facet_edge_vertices(edge);
-    if (try_collapse_to_middle(edge, ends)) {
-      return;
+    if (const std::optional<index_t> merged = try_collapse_to_middle(edge, ends)) {
+      return merged;
     }
     // The length test is the cheapest and refuses most candidates: it runs first, for both
     // directions, before the constraint predicate walks the two vertices' stars.
@@ -62,7 +64,7 @@ class EdgeCollapser {
                                         creates_long_edge(ends[1], ends[0])};
     if (long_edge[0] && long_edge[1]) {
       ++pass_.statistics.refused_by_quality;
-      return;
+      return std::nullopt;
     }
     const std::uint32_t allowed =
         allowed_collapse_edge_by_constraints(pass_.modifiable(), edge, pass_.constraints());
@@ -73,8 +75,7 @@ class EdgeCollapser {
                                       : long_edge[1 - kept] ? CollapseRefusal::long_edge
                                                             : test(edge, kept);
       if (refusal == CollapseRefusal::none) {
-        apply(edge, ends, kept);
-        return;
+        return apply(edge, ends, kept);
       }
       furthest = std::max(furthest, refusal);
     }
@@ -89,27 +90,51 @@ class EdgeCollapser {
         ++pass_.statistics.refused_by_quality;
         break;
     }
+    return std::nullopt;
   }
 
  private:
-  // An inner edge (both vertices off the border) collapses to its midpoint when it can: that
-  // shortens the edges around it least and moves both vertices by half. No protection concerns
-  // it: features and the planar rule only hold border vertices and edges.
-  bool try_collapse_to_middle(const PolyhedronFacetEdge& edge, const std::array<index_t, 2>& ends) {
-    if (on_border_[ends[0]] || on_border_[ends[1]]) {
-      return false;
+  // An edge collapses to its midpoint when it can: that lengthens the edges around it least.
+  // Allowed for an inner edge (both vertices off the border) and for an edge between two
+  // non-feature vertices lying in one border plane, whose midpoint stays in that plane; the
+  // planar rule then holds without the constraint modifier, which only collapses onto a vertex.
+  std::optional<index_t> try_collapse_to_middle(const PolyhedronFacetEdge& edge,
+                                                const std::array<index_t, 2>& ends) {
+    if (!is_middle_allowed(ends)) {
+      return std::nullopt;
     }
     const Point<3> middle = pass_.solid.edge_barycenter(ends);
     if (creates_long_edge(ends[0], middle, ends[1]) || creates_long_edge(ends[1], middle, ends[0]) ||
         test(edge, middle) != CollapseRefusal::none) {
-      return false;
+      return std::nullopt;
     }
     const TetrahedralSolidModifier::CollapseEdgeInfo collapse =
         pass_.modifier.collapse_edge(edge, middle);
     pass_.forget_quality(collapse.modified_tetrahedra);
-    on_border_.resize(pass_.solid.nb_vertices(), false);
+    on_border_.resize(pass_.solid.nb_vertices(), on_border_[ends[0]]);
     ++pass_.statistics.applied;
-    return true;
+    return collapse.vertex.new_element;
+  }
+
+  bool is_middle_allowed(const std::array<index_t, 2>& ends) const {
+    if (!on_border_[ends[0]] && !on_border_[ends[1]]) {
+      return true;
+    }
+    if (!on_border_[ends[0]] || !on_border_[ends[1]] || pass_.features.is_feature_vertex(ends[0]) ||
+        pass_.features.is_feature_vertex(ends[1])) {
+      return false;
+    }
+    const BorderPlane first = border_plane(pass_.solid, ends[0]);
+    if (!first.movable) {
+      return false;
+    }
+    const BorderPlane second = border_plane(pass_.solid, ends[1]);
+    if (!second.movable || first.normal->cross(*second.normal).length() > 1e-12) {
+      return false;
+    }
+    // Parallel planes: the same one when the edge runs within it.
+    const Vector<3> along{pass_.solid.point(ends[0]), pass_.solid.point(ends[1])};
+    return std::abs(first.normal->dot(along)) <= 1e-12 * along.length();
   }
 
   template <typename Target>
@@ -145,8 +170,8 @@ class EdgeCollapser {
     return false;
   }
 
-  void apply(const PolyhedronFacetEdge& edge, const std::array<index_t, 2>& ends,
-             unsigned char kept) {
+  index_t apply(const PolyhedronFacetEdge& edge, const std::array<index_t, 2>& ends,
+                unsigned char kept) {
     const ConstraintCollapseInfo collapse =
         pass_.constrained.collapse_edge(edge, {ends[1 - kept], ends[kept]});
     // The reshaped tetrahedra keep their indices.
@@ -154,6 +179,7 @@ class EdgeCollapser {
     // The merged vertex lies where `to` stood, on the border or not.
     on_border_.resize(pass_.solid.nb_vertices(), on_border_[ends[kept]]);
     ++pass_.statistics.applied;
+    return collapse.vertex;
   }
 
   RemeshPass& pass_;
@@ -197,11 +223,12 @@ void run_split_pass(RemeshPass& pass) {
 void run_collapse_pass(RemeshPass& pass) {
   const TetrahedralSolid<3>& solid = pass.solid;
   const double short_length = 0.8 * pass.options.target_edge_length;
+  // One sweep, shortest first. Queueing the short edges each collapse leaves was tried: on the
+  // cube meshes it collapsed under 1% more edges for a slower pass.
   const std::vector<EdgeCandidate> candidates =
       edges_by_length(solid, [&](double length) { return length < short_length; }, false);
   ProgressReporter progress{pass.options, pass.statistics.iteration, pass.statistics.pass,
                             static_cast<index_t>(candidates.size())};
-  pass.statistics.candidates = static_cast<index_t>(candidates.size());
   EdgeCollapser collapser{pass};
   for (index_t i = 0; i < candidates.size(); ++i) {
     progress.advance(i);
@@ -215,9 +242,9 @@ void run_collapse_pass(RemeshPass& pass) {
     if (solid.edge_length(vertices) >= short_length) {
       continue;
     }
-    const std::optional<PolyhedronFacetEdge> edge =
-        solid.polyhedron_facet_edge_from_vertices(vertices);
-    if (edge) {
+    if (const std::optional<PolyhedronFacetEdge> edge =
+            solid.polyhedron_facet_edge_from_vertices(vertices)) {
+      ++pass.statistics.candidates;
       collapser.try_collapse(*edge);
     }
   }

@@ -16,37 +16,6 @@ namespace {
 
 using Coordinates = std::array<double, 3>;
 
-// The border plane's unit normal when every border facet around the vertex lies in one plane;
-// nothing when they bend (the vertex may not leave any of them). An inner vertex needs none.
-struct BorderPlane {
-  bool movable{true};
-  std::optional<Vector<3>> normal;
-};
-
-BorderPlane border_plane(const TetrahedralSolid<3>& solid, index_t vertex) {
-  BorderPlane plane;
-  for (const PolyhedronVertex& around : solid.polyhedra_around_vertex(vertex)) {
-    for (const PolyhedronFacet& facet : solid.polyhedron_facets_on_border(around.polyhedron_id)) {
-      if (facet.facet_id == around.vertex_id) {
-        continue;  // the facet opposite the vertex does not hold it
-      }
-      const std::optional<Vector<3>> normal = solid.polyhedron_facet_normal(facet);
-      if (!normal) {
-        plane.movable = false;
-        return plane;
-      }
-      if (!plane.normal) {
-        plane.normal = normal;
-      } else if (plane.normal->cross(*normal).length() > 1e-12 || plane.normal->dot(*normal) < 0) {
-        plane.movable = false;
-        return plane;
-      }
-    }
-  }
-  plane.movable = plane.normal.has_value();
-  return plane;
-}
-
 // The move towards the neighbours' centroid, without its part across the border plane.
 Coordinates smoothing_move(const TetrahedralSolid<3>& solid, index_t vertex,
                            const std::optional<Vector<3>>& normal) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -118,6 +119,43 @@ TEST(TalvoToolTest, ImproveAndRemeshKeepVolumeAndBorderAndStayQuietWhenPiped) {
   EXPECT_THAT(remesh.out, HasSubstr("iteration 0 split"));
   EXPECT_EQ(remesh.err, "");
   expect_unit_cube(remeshed);
+}
+
+// The reference of a cube face: 1 to 6 by the axis and side of the plane the triangle lies in.
+int face_reference(const ReferencedMeshArrays& mesh, const std::array<index_t, 3>& triangle) {
+  for (int axis = 0; axis < 3; ++axis) {
+    const double a = mesh.points[triangle[0]].value(axis);
+    if (a == mesh.points[triangle[1]].value(axis) && a == mesh.points[triangle[2]].value(axis)) {
+      return 1 + 2 * axis + (a > 0.5 ? 1 : 0);
+    }
+  }
+  return 0;
+}
+
+TEST(TalvoToolTest, CommandsKeepTheRegionsAndTheFaceReferences) {
+  TetrahedralSolid<3> solid;
+  test::load_test_solid("cube_1e3", solid);
+  ReferencedMeshArrays mesh = solid_mesh_arrays(solid);
+  std::fill(mesh.tetrahedron_regions.begin(), mesh.tetrahedron_regions.end(), 5);
+  for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
+    mesh.triangle_references[t] = face_reference(mesh, mesh.triangles[t]);
+  }
+  const std::string input = temp_path("faces.mesh");
+  write_mesh_file(mesh, input);
+  const std::string cuts = temp_path("cuts.txt");
+  std::ofstream{cuts} << "segment 1 20\n";
+  for (const std::string& command :
+       {"improve " + input, "remesh " + input, "cut " + input + " " + cuts}) {
+    SCOPED_TRACE(command);
+    const std::string output = temp_path("faces_out.msh");
+    ASSERT_EQ(talvo(command + " " + output).exit_code, 0);
+    const ReferencedMeshArrays found = read_mesh_file(output);
+    EXPECT_THAT(found.tetrahedron_regions, testing::Each(5));
+    ASSERT_FALSE(found.triangles.empty());
+    for (std::size_t t = 0; t < found.triangles.size(); ++t) {
+      ASSERT_EQ(found.triangle_references[t], face_reference(found, found.triangles[t])) << t;
+    }
+  }
 }
 
 TEST(TalvoToolTest, CutMakesTheListedSegmentsAndTrianglesOutOfMeshEdges) {
