@@ -121,5 +121,6 @@ void bind_modifier(py::module_& module);
 void bind_validity(py::module_& module);
 void bind_cutter(py::module_& module);
 void bind_remesher(py::module_& module);
+void bind_constraints(py::module_& module);
 
 }  // namespace talvo::python

@@ -12,4 +12,5 @@ PYBIND11_MODULE(_talvo, module) {
   talvo::python::bind_validity(module);
   talvo::python::bind_cutter(module);
   talvo::python::bind_remesher(module);
+  talvo::python::bind_constraints(module);
 }
