@@ -65,8 +65,7 @@ void bind_remesher(py::module_& module) {
         options.collapse = collapse;
         options.flip = flip;
         options.smooth = smooth;
-        // The run is C++ only: other Python threads may go on meanwhile.
-        py::gil_scoped_release release;
+        // The GIL stays held: another Python thread could otherwise change the solid mid-run.
         return remesh(solid->solid, solid->builder, options);
       },
       py::arg("solid"), py::arg("target_edge_length"), py::arg("iterations") = 3,
