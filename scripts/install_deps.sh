@@ -6,6 +6,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libabsl-dev libgtest-dev libgmock-dev
           libbenchmark-dev libgmp-dev gmsh python3-meshio)
+# The Python module and its tests.
+packages+=(pybind11-dev python3-dev python3-numpy python3-pytest)
 if [[ "${1:-}" == "bench" ]]; then
   packages+=(libcgal-dev)
 fi

@@ -224,6 +224,18 @@ class KESMAR_MESH_EXPORT SolidMesh<3> : public VertexSet,
   // Non-const from a const mesh, like every attribute manager of a mesh.
   AttributeManager& polyhedron_attribute_manager() const { return polyhedron_attributes_; }
 
+  // The stored polyhedron records, for zero-copy array views (language bindings): polyhedron p's
+  // four vertices are the index_t values at polyhedron_records() + p * polyhedron_record_stride(),
+  // its four adjacency records the four after them. nullptr when there is no polyhedron. The
+  // pointer is invalidated by any creation or deletion of polyhedra.
+  const index_t* polyhedron_records() const {
+    return polyhedra_.empty() ? nullptr : polyhedra_.front().vertices.data();
+  }
+  // In index_t values.
+  static constexpr std::size_t polyhedron_record_stride() {
+    return sizeof(PolyhedronRecord) / sizeof(index_t);
+  }
+
   // Bytes held by the arrays of the mesh (capacity of polyhedra, vertices and stores), for
   // memory reports.
   std::size_t memory_bytes() const;
