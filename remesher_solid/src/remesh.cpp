@@ -1,7 +1,11 @@
 #include "talvo/remesher_solid/remesh.h"
 
 #include <chrono>
+#include <cmath>
+#include <limits>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include <absl/strings/str_cat.h>
 
@@ -23,7 +27,8 @@ double seconds_since(Clock::time_point start) {
 }
 
 void check_options(const TetrahedralSolid<3>& solid, const RemeshOptions& options) {
-  if (!(options.target_edge_length > 0)) {
+  if (options.mode == RemeshMode::remesh && !options.sizing_attribute &&
+      !(options.target_edge_length > 0)) {
     throw TalvoCommonRemesherSolidException(
         options.target_edge_length, ExceptionType::data,
         absl::StrCat("[remesh] Target edge length must be positive, got ",
@@ -35,19 +40,76 @@ void check_options(const TetrahedralSolid<3>& solid, const RemeshOptions& option
         absl::StrCat("[remesh] Feature angle must lie in [0, 180] degrees, got ",
                      options.feature_angle));
   }
+  if (!(options.sliver_angle > 0 && options.sliver_angle < 90)) {
+    throw TalvoCommonRemesherSolidException(
+        options.sliver_angle, ExceptionType::data,
+        absl::StrCat("[remesh] Sliver angle must lie in (0, 90) degrees, got ",
+                     options.sliver_angle));
+  }
   if (solid.nb_polyhedra() == 0) {
     throw TalvoCommonRemesherSolidException(0, ExceptionType::data,
                                             "[remesh] The solid holds no tetrahedron");
   }
 }
 
+// The sizing attribute, checked: a double vertex attribute, positive and finite on every vertex
+// of a tetrahedron.
+std::shared_ptr<VariableAttribute<double>> find_sizing(const TetrahedralSolid<3>& solid,
+                                                       const uuid& id) {
+  std::shared_ptr<VariableAttribute<double>> sizing =
+      std::dynamic_pointer_cast<VariableAttribute<double>>(
+          solid.vertex_attribute_manager().find_attribute_base(id));
+  if (!sizing) {
+    throw TalvoCommonRemesherSolidException(
+        id, ExceptionType::data, "[remesh] The sizing is not a double vertex attribute of the solid");
+  }
+  for (index_t v = 0; v < solid.nb_vertices(); ++v) {
+    const double size = sizing->value(v);
+    if (!solid.is_vertex_isolated(v) && !(size > 0 && std::isfinite(size))) {
+      throw TalvoCommonRemesherSolidException(
+          v, ExceptionType::data,
+          absl::StrCat("[remesh] The sizing must be positive at every vertex, got ", size,
+                       " at vertex ", v));
+    }
+  }
+  return sizing;
+}
+
+// Makes the sizing attribute interpolable while the remesher runs, so that the vertices the
+// operations create or move get their size; restores its properties on the way out.
+class InterpolatedWhileRunning {
+ public:
+  explicit InterpolatedWhileRunning(std::shared_ptr<VariableAttribute<double>> attribute)
+      : attribute_(std::move(attribute)) {
+    if (attribute_) {
+      saved_ = attribute_->properties();
+      AttributeProperties interpolated = saved_;
+      interpolated.interpolable = true;
+      attribute_->set_properties(interpolated);
+    }
+  }
+  InterpolatedWhileRunning(const InterpolatedWhileRunning&) = delete;
+  InterpolatedWhileRunning& operator=(const InterpolatedWhileRunning&) = delete;
+  ~InterpolatedWhileRunning() {
+    if (attribute_) {
+      attribute_->set_properties(saved_);
+    }
+  }
+
+ private:
+  std::shared_ptr<VariableAttribute<double>> attribute_;
+  AttributeProperties saved_;
+};
+
 // Runs one pass with its own modifiers, then compacts the solid so that the next pass starts
 // from exact edge and vertex lists.
 class PassRunner {
  public:
   PassRunner(TetrahedralSolid<3>& solid, TetrahedralSolidBuilder<3>& builder,
-             const RemeshOptions& options, internal::FeatureSet& features, double floor)
-      : solid_(solid), builder_(builder), options_(options), features_(features), floor_(floor) {}
+             const RemeshOptions& options, internal::FeatureSet& features,
+             const internal::Sizing& sizing, double floor)
+      : solid_(solid), builder_(builder), options_(options), features_(features), sizing_(sizing),
+        floor_(floor) {}
 
   RemeshPassStatistics run(index_t iteration, RemeshPassKind kind) {
     const Clock::time_point start = Clock::now();
@@ -64,10 +126,11 @@ class PassRunner {
       const bool sizing = kind == RemeshPassKind::split || kind == RemeshPassKind::collapse;
       internal::RemeshQualityModel quality{
           solid_, floor_, SIZING_TOLERANCE,
-          sizing ? internal::RemeshQualityModel::Rule::sizing
-                 : internal::RemeshQualityModel::Rule::rises};
-      internal::RemeshPass pass{solid_,   modifier, constrained, quality,
-                                features_, options_, statistics};
+          sizing                          ? internal::RemeshQualityModel::Rule::sizing
+          : kind == RemeshPassKind::sliver ? internal::RemeshQualityModel::Rule::dihedral_rises
+                                           : internal::RemeshQualityModel::Rule::rises};
+      internal::RemeshPass pass{solid_,    modifier, constrained, quality,
+                                features_, sizing_,  options_,    statistics};
       switch (kind) {
         case RemeshPassKind::split:
           internal::run_split_pass(pass);
@@ -80,6 +143,9 @@ class PassRunner {
           break;
         case RemeshPassKind::smooth:
           internal::run_smooth_pass(pass);
+          break;
+        case RemeshPassKind::sliver:
+          internal::run_sliver_pass(pass);
           break;
       }
     }
@@ -94,6 +160,7 @@ class PassRunner {
   TetrahedralSolidBuilder<3>& builder_;
   const RemeshOptions& options_;
   internal::FeatureSet& features_;
+  const internal::Sizing& sizing_;
   double floor_;
 };
 
@@ -109,6 +176,8 @@ std::string remesh_pass_name(RemeshPassKind kind) {
       return "flip";
     case RemeshPassKind::smooth:
       return "smooth";
+    case RemeshPassKind::sliver:
+      return "sliver";
   }
   return "unknown";
 }
@@ -116,18 +185,36 @@ std::string remesh_pass_name(RemeshPassKind kind) {
 RemeshStatistics remesh(TetrahedralSolid<3>& solid, TetrahedralSolidBuilder<3>& builder,
                         const RemeshOptions& options) {
   check_options(solid, options);
+  const bool improve = options.mode == RemeshMode::improve;
+  std::shared_ptr<VariableAttribute<double>> sizing_attribute =
+      options.sizing_attribute && !improve ? find_sizing(solid, *options.sizing_attribute)
+                                           : nullptr;
   const Clock::time_point start = Clock::now();
+  const InterpolatedWhileRunning interpolated{sizing_attribute};
+  // The improvement mode has no target: its only collapses, of sliver edges, are bounded by
+  // the quality rule alone.
+  const internal::Sizing sizing =
+      sizing_attribute ? internal::Sizing{sizing_attribute}
+      : improve        ? internal::Sizing{std::numeric_limits<double>::infinity()}
+                       : internal::Sizing{options.target_edge_length};
   solid.enable_edges();
   RemeshStatistics statistics;
   statistics.input_min_dihedral_angle = measure_mesh_quality(solid, 0).min_dihedral_angle;
   internal::FeatureSet features = internal::FeatureSet::detect(solid, options.feature_angle);
   statistics.feature_edges = features.nb_edges();
   statistics.feature_vertices = features.nb_vertices();
-  PassRunner runner{solid, builder, options, features, statistics.input_min_dihedral_angle};
-  const std::pair<bool, RemeshPassKind> passes[] = {{options.split, RemeshPassKind::split},
-                                                    {options.collapse, RemeshPassKind::collapse},
-                                                    {options.flip, RemeshPassKind::flip},
-                                                    {options.smooth, RemeshPassKind::smooth}};
+  PassRunner runner{solid,    builder, options, features,
+                    sizing, statistics.input_min_dihedral_angle};
+  const std::vector<std::pair<bool, RemeshPassKind>> passes =
+      improve ? std::vector<std::pair<bool, RemeshPassKind>>{{options.flip, RemeshPassKind::flip},
+                                                             {options.smooth, RemeshPassKind::smooth},
+                                                             {options.remove_slivers,
+                                                              RemeshPassKind::sliver}}
+              : std::vector<std::pair<bool, RemeshPassKind>>{
+                    {options.split, RemeshPassKind::split},
+                    {options.collapse, RemeshPassKind::collapse},
+                    {options.flip, RemeshPassKind::flip},
+                    {options.smooth, RemeshPassKind::smooth}};
   for (index_t iteration = 0; iteration < options.iterations; ++iteration) {
     for (const auto& [enabled, kind] : passes) {
       if (enabled) {
