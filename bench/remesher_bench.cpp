@@ -70,6 +70,19 @@ void add_quality(benchmark::State& state, const std::string& prefix,
   state.counters[prefix + "min_ratio"] = quality.min_mean_ratio;
   state.counters[prefix + "mean_ratio"] = quality.mean_mean_ratio;
   state.counters[prefix + "in_band"] = quality.share_edges_in_band;
+  state.counters[prefix + "min_gamma"] = quality.min_radius_ratio;
+  state.counters[prefix + "mean_gamma"] = quality.mean_radius_ratio;
+}
+
+void add_pass_statistics(benchmark::State& state, const talvo::RemeshStatistics& statistics) {
+  for (const talvo::RemeshPassStatistics& pass : statistics.passes) {
+    const std::string kind = talvo::remesh_pass_name(pass.pass);
+    state.counters[kind + "_s"] += pass.seconds;
+    state.counters[kind + "_applied"] += pass.applied;
+    state.counters[kind + "_no_quality"] += pass.refused_by_quality;
+    state.counters[kind + "_no_validity"] += pass.refused_by_validity;
+    state.counters[kind + "_no_constraints"] += pass.refused_by_constraints;
+  }
 }
 
 void remesh_mesh(benchmark::State& state, const std::string& name) {
@@ -96,14 +109,36 @@ void remesh_mesh(benchmark::State& state, const std::string& name) {
     const talvo::RemeshStatistics statistics = talvo::remesh(solid, builder, options);
     state.PauseTiming();
     after = talvo::measure_mesh_quality(solid, h);
-    for (const talvo::RemeshPassStatistics& pass : statistics.passes) {
-      const std::string kind = talvo::remesh_pass_name(pass.pass);
-      state.counters[kind + "_s"] += pass.seconds;
-      state.counters[kind + "_applied"] += pass.applied;
-      state.counters[kind + "_no_quality"] += pass.refused_by_quality;
-      state.counters[kind + "_no_validity"] += pass.refused_by_validity;
-      state.counters[kind + "_no_constraints"] += pass.refused_by_constraints;
-    }
+    add_pass_statistics(state, statistics);
+    state.ResumeTiming();
+  }
+  add_quality(state, "in_", before);
+  add_quality(state, "out_", after);
+}
+
+// The improvement mode (sizing kept: flips, smoothing, sliver removal), `state.range(0)`
+// iterations.
+void improve_mesh(benchmark::State& state, const std::string& name) {
+  if (!has_mesh(name)) {
+    state.SkipWithError("mesh missing: run scripts/make_bench_mesh.sh");
+    return;
+  }
+  talvo::MeshQuality before;
+  talvo::MeshQuality after;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TetrahedralSolid<3> solid;
+    read_mesh(name, solid);
+    before = talvo::measure_mesh_quality(solid, 0);
+    talvo::TetrahedralSolidBuilder<3> builder{solid};
+    talvo::RemeshOptions options;
+    options.mode = talvo::RemeshMode::improve;
+    options.iterations = static_cast<talvo::index_t>(state.range(0));
+    state.ResumeTiming();
+    const talvo::RemeshStatistics statistics = talvo::remesh(solid, builder, options);
+    state.PauseTiming();
+    after = talvo::measure_mesh_quality(solid, 0);
+    add_pass_statistics(state, statistics);
     state.ResumeTiming();
   }
   add_quality(state, "in_", before);
@@ -218,6 +253,8 @@ void BM_CgalRemeshCube1e6(benchmark::State& state) { cgal_remesh_mesh(state, "cu
 void BM_RemeshLShape1e4(benchmark::State& state) { remesh_mesh(state, "lshape_1e4"); }
 void BM_RemeshCube1e5(benchmark::State& state) { remesh_mesh(state, "cube_1e5"); }
 void BM_RemeshCube1e6(benchmark::State& state) { remesh_mesh(state, "cube_1e6"); }
+void BM_ImproveCube1e5(benchmark::State& state) { improve_mesh(state, "cube_1e5"); }
+void BM_ImproveCube1e6(benchmark::State& state) { improve_mesh(state, "cube_1e6"); }
 
 // (iterations, h in percent of the mean input edge length)
 void remesh_cases(benchmark::internal::Benchmark* benchmark) {
@@ -240,6 +277,8 @@ void large_remesh_cases(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(BM_RemeshLShape1e4)->Apply(remesh_cases);
 BENCHMARK(BM_RemeshCube1e5)->Apply(remesh_cases);
 BENCHMARK(BM_RemeshCube1e6)->Apply(large_remesh_cases);
+BENCHMARK(BM_ImproveCube1e5)->Arg(1)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImproveCube1e6)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 #ifdef TALVO_HAVE_CGAL
 BENCHMARK(BM_CgalRemeshLShape1e4)->Apply(remesh_cases);
 BENCHMARK(BM_CgalRemeshCube1e5)->Apply(remesh_cases);

@@ -66,8 +66,19 @@ void swap_edges(RemeshPass& pass, index_t nb_edges, ProgressReporter& progress, 
 
 }  // namespace
 
+// The remesher forbids no edge nor facet (it runs no operation that records them), so the
+// constraints can refuse a flip of an inner facet or a swap of an inner non-feature edge only
+// through the border rule, which these never touch: the predicates, which walk vertex stars to
+// tell border vertices, are left out for them.
+bool has_forbidden_elements(const RemeshPass& pass) {
+  return !pass.constraints().forbidden_edges.empty() ||
+         !pass.constraints().forbidden_facets.empty();
+}
+
 Refusal try_flip_facet(RemeshPass& pass, const PolyhedronFacet& facet) {
-  if (!is_swap_facet_allowed_by_constraints(pass.modifiable(), facet, std::nullopt,
+  const bool inner = pass.solid.polyhedron_adjacent(facet).has_value();
+  if ((!inner || has_forbidden_elements(pass)) &&
+      !is_swap_facet_allowed_by_constraints(pass.modifiable(), facet, std::nullopt,
                                             pass.constraints())) {
     return Refusal::constraints;
   }
@@ -87,9 +98,13 @@ Refusal try_swap_edge(RemeshPass& pass, const PolyhedronFacetEdge& edge) {
   const TetrahedralSolid<3>& solid = pass.solid;
   const std::array<index_t, 2> vertices = solid.polyhedron_facet_edge_vertices(edge);
   const auto around = solid.polyhedra_around_edge(edge);
+  const auto ring = unordered_one_ring_vertices(solid, vertices, around);
+  // A closed ring: the edge is inner.
+  const bool free = ring.size() == around.size() && !has_forbidden_elements(pass) &&
+                    !pass.features.is_feature_edge(vertices);
   bool improves = false;
   bool valid = false;
-  for (const index_t apex : unordered_one_ring_vertices(solid, vertices, around)) {
+  for (const index_t apex : ring) {
     SwapEdgeTetrahedraAfter after = tetrahedra_after_swap_edge(solid, edge, apex);
     if (!detail::does_swap_edge_improve_metric(after, pass.quality)) {
       continue;
@@ -99,8 +114,9 @@ Refusal try_swap_edge(RemeshPass& pass, const PolyhedronFacetEdge& edge) {
       continue;
     }
     valid = true;
-    if (detail::is_swap_edge_allowed_by_constraints(pass.modifiable(), edge, apex, std::nullopt,
-                                                    after, pass.constraints())) {
+    if (free || detail::is_swap_edge_allowed_by_constraints(pass.modifiable(), edge, apex,
+                                                            std::nullopt, after,
+                                                            pass.constraints())) {
       pass.constrained.swap_edge(edge, apex, std::nullopt);
       return Refusal::none;
     }
