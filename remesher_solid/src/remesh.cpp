@@ -1,5 +1,6 @@
 #include "talvo/remesher_solid/remesh.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -50,6 +51,15 @@ void check_options(const TetrahedralSolid<3>& solid, const RemeshOptions& option
     throw TalvoCommonRemesherSolidException(0, ExceptionType::data,
                                             "[remesh] The solid holds no tetrahedron");
   }
+}
+
+// Degrees. Without the edge sweep of the full quality report.
+double min_dihedral_angle(const TetrahedralSolid<3>& solid) {
+  double angle = std::numeric_limits<double>::infinity();
+  for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
+    angle = std::min(angle, tetrahedron_min_dihedral_angle(solid.tetrahedron(t)));
+  }
+  return angle;
 }
 
 // The sizing attribute, checked: a double vertex attribute, positive and finite on every vertex
@@ -199,7 +209,7 @@ RemeshStatistics remesh(TetrahedralSolid<3>& solid, TetrahedralSolidBuilder<3>& 
                        : internal::Sizing{options.target_edge_length};
   solid.enable_edges();
   RemeshStatistics statistics;
-  statistics.input_min_dihedral_angle = measure_mesh_quality(solid, 0).min_dihedral_angle;
+  statistics.input_min_dihedral_angle = min_dihedral_angle(solid);
   internal::FeatureSet features = internal::FeatureSet::detect(solid, options.feature_angle);
   statistics.feature_edges = features.nb_edges();
   statistics.feature_vertices = features.nb_vertices();
