@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <absl/container/inlined_vector.h>
+
 #include "remesh_pass.h"
 #include "talvo/geometry/distances.h"
 #include "talvo/modifier_solid/constraint_predicates.h"
@@ -24,6 +26,8 @@ constexpr double SHORT = 0.8;
 
 class EdgeCollapser {
  public:
+  using Neighbours = absl::InlinedVector<index_t, 20>;
+
   explicit EdgeCollapser(RemeshPass& pass)
       : pass_(pass),
         on_border_(border_vertices(pass.solid)) {}
@@ -32,13 +36,16 @@ class EdgeCollapser {
   // test; otherwise returns the refusal of the direction that went furthest.
   Refusal try_collapse(const PolyhedronFacetEdge& edge) {
     const std::array<index_t, 2> ends = pass_.solid.polyhedron_facet_edge_vertices(edge);
-    if (try_collapse_to_middle(edge, ends)) {
+    // Each end's neighbours, walked once for the three ways of merging.
+    const std::array<Neighbours, 2> neighbours{pass_.solid.vertices_around_vertex(ends[0]),
+                                               pass_.solid.vertices_around_vertex(ends[1])};
+    if (try_collapse_to_middle(edge, ends, neighbours)) {
       return Refusal::none;
     }
     // The length test is the cheapest and refuses most candidates: it runs first, for both
     // directions, before the constraint predicate walks the two vertices' stars.
-    const std::array<bool, 2> long_edge{creates_long_edge(ends[0], ends[1]),
-                                        creates_long_edge(ends[1], ends[0])};
+    const std::array<bool, 2> long_edge{creates_long_edge(neighbours[0], ends[1], ends[1]),
+                                        creates_long_edge(neighbours[1], ends[0], ends[0])};
     if (long_edge[0] && long_edge[1]) {
       return Refusal::long_edge;
     }
@@ -64,16 +71,16 @@ class EdgeCollapser {
   // Allowed for an inner edge (both vertices off the border) and for an edge between two
   // non-feature vertices lying in one border plane, whose midpoint stays in that plane; the
   // planar rule then holds without the constraint modifier, which only collapses onto a vertex.
-  bool try_collapse_to_middle(const PolyhedronFacetEdge& edge,
-                              const std::array<index_t, 2>& ends) {
+  bool try_collapse_to_middle(const PolyhedronFacetEdge& edge, const std::array<index_t, 2>& ends,
+                              const std::array<Neighbours, 2>& neighbours) {
     if (!is_middle_allowed(ends)) {
       return false;
     }
     const Point<3> middle = pass_.solid.edge_barycenter(ends);
     // The merged vertex gets the mean of the ends' sizes.
     const double middle_size = pass_.sizing.edge_target(ends);
-    if (creates_long_edge(ends[0], middle, middle_size, ends[1]) ||
-        creates_long_edge(ends[1], middle, middle_size, ends[0]) ||
+    if (creates_long_edge(neighbours[0], middle, middle_size, ends[1]) ||
+        creates_long_edge(neighbours[1], middle, middle_size, ends[0]) ||
         test(edge, middle) != Refusal::none) {
       return false;
     }
@@ -122,15 +129,16 @@ class EdgeCollapser {
     return Refusal::none;
   }
 
-  // Whether moving `from` onto `to` would join `to` to a neighbour of `from` lying too far.
-  bool creates_long_edge(index_t from, index_t to) const {
-    return creates_long_edge(from, pass_.solid.point(to), pass_.sizing.at(to), to);
+  // Whether moving a vertex of neighbours `neighbours` onto the vertex `to` (whose size it then
+  // takes; `other` is the edge's other end) would join it to a neighbour lying too far.
+  bool creates_long_edge(const Neighbours& neighbours, index_t to, index_t other) const {
+    return creates_long_edge(neighbours, pass_.solid.point(to), pass_.sizing.at(to), other);
   }
-  // Whether moving `from` to `target`, of size `target_size` (with `other`, the edge's other
-  // vertex), would join it to a neighbour lying too far.
-  bool creates_long_edge(index_t from, const Point<3>& target, double target_size,
+  // Whether moving a vertex of neighbours `neighbours` to `target`, of size `target_size`
+  // (`other` is the edge's other end), would join it to a neighbour lying too far.
+  bool creates_long_edge(const Neighbours& neighbours, const Point<3>& target, double target_size,
                          index_t other) const {
-    for (const index_t neighbour : pass_.solid.vertices_around_vertex(from)) {
+    for (const index_t neighbour : neighbours) {
       if (neighbour != other && point_point_distance(target, pass_.solid.point(neighbour)) >
                                     LONG * 0.5 * (target_size + pass_.sizing.at(neighbour))) {
         return true;
