@@ -53,13 +53,17 @@ void check_options(const TetrahedralSolid<3>& solid, const RemeshOptions& option
   }
 }
 
-// Degrees. Without the edge sweep of the full quality report.
-double min_dihedral_angle(const TetrahedralSolid<3>& solid) {
-  double angle = std::numeric_limits<double>::infinity();
+// The smallest dihedral angle (degrees) and radius ratio of the solid, without the edge sweep of
+// the full quality report.
+std::pair<double, double> worst_angle_and_radius_ratio(const TetrahedralSolid<3>& solid) {
+  std::pair<double, double> worst{std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::infinity()};
   for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
-    angle = std::min(angle, tetrahedron_min_dihedral_angle(solid.tetrahedron(t)));
+    const Tetrahedron tetrahedron = solid.tetrahedron(t);
+    worst.first = std::min(worst.first, tetrahedron_min_dihedral_angle(tetrahedron));
+    worst.second = std::min(worst.second, tetrahedron_radius_ratio(tetrahedron));
   }
-  return angle;
+  return worst;
 }
 
 // The sizing attribute, checked: a double vertex attribute, positive and finite on every vertex
@@ -117,9 +121,9 @@ class PassRunner {
  public:
   PassRunner(TetrahedralSolid<3>& solid, TetrahedralSolidBuilder<3>& builder,
              const RemeshOptions& options, internal::FeatureSet& features,
-             const internal::Sizing& sizing, double floor)
+             const internal::Sizing& sizing, double floor, double radius_floor)
       : solid_(solid), builder_(builder), options_(options), features_(features), sizing_(sizing),
-        floor_(floor) {}
+        floor_(floor), radius_floor_(radius_floor) {}
 
   RemeshPassStatistics run(index_t iteration, RemeshPassKind kind) {
     const Clock::time_point start = Clock::now();
@@ -135,7 +139,7 @@ class PassRunner {
           ModifiableObject<TetrahedralSolid<3>>{solid_, modifier}, std::move(constraints)};
       const bool sizing = kind == RemeshPassKind::split || kind == RemeshPassKind::collapse;
       internal::RemeshQualityModel quality{
-          solid_, floor_, SIZING_TOLERANCE,
+          solid_, floor_, radius_floor_, SIZING_TOLERANCE,
           sizing                          ? internal::RemeshQualityModel::Rule::sizing
           : kind == RemeshPassKind::sliver ? internal::RemeshQualityModel::Rule::dihedral_rises
                                            : internal::RemeshQualityModel::Rule::rises};
@@ -172,6 +176,7 @@ class PassRunner {
   internal::FeatureSet& features_;
   const internal::Sizing& sizing_;
   double floor_;
+  double radius_floor_;
 };
 
 }  // namespace
@@ -209,12 +214,22 @@ RemeshStatistics remesh(TetrahedralSolid<3>& solid, TetrahedralSolidBuilder<3>& 
                        : internal::Sizing{options.target_edge_length};
   solid.enable_edges();
   RemeshStatistics statistics;
-  statistics.input_min_dihedral_angle = min_dihedral_angle(solid);
+  const auto [worst_angle, worst_radius_ratio] = worst_angle_and_radius_ratio(solid);
+  statistics.input_min_dihedral_angle = worst_angle;
+  statistics.input_min_radius_ratio = worst_radius_ratio;
   internal::FeatureSet features = internal::FeatureSet::detect(solid, options.feature_angle);
   statistics.feature_edges = features.nb_edges();
   statistics.feature_vertices = features.nb_vertices();
-  PassRunner runner{solid,    builder, options, features,
-                    sizing, statistics.input_min_dihedral_angle};
+  // The improvement mode promises no worse radius ratio either (its mean-ratio rule alone let it
+  // drop on the 1e6 mesh). Remeshing raises it anyway on the real meshes, and the extra floor
+  // there costs a little band and mean ratio.
+  PassRunner runner{solid,
+                    builder,
+                    options,
+                    features,
+                    sizing,
+                    worst_angle,
+                    improve ? worst_radius_ratio : 0.0};
   const std::vector<std::pair<bool, RemeshPassKind>> passes =
       improve ? std::vector<std::pair<bool, RemeshPassKind>>{{options.flip, RemeshPassKind::flip},
                                                              {options.smooth, RemeshPassKind::smooth},

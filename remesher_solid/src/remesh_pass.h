@@ -32,13 +32,14 @@ class RemeshQualityModel final : public TetrahedralSolidImprovementSimulator3D {
  public:
   enum class Rule { sizing, rises, dihedral_rises };
 
-  RemeshQualityModel(const TetrahedralSolid<3>& solid, double floor, double sizing_tolerance,
-                     Rule rule)
+  // `radius_floor`: when positive, a tetrahedron with a smaller radius ratio scores -1 too.
+  RemeshQualityModel(const TetrahedralSolid<3>& solid, double floor, double radius_floor,
+                     double sizing_tolerance, Rule rule)
       : TetrahedralSolidImprovementSimulator3D(solid),
         // Compared as cosines, a hair stricter than the angle so that round-off in the
         // conversion never lets a tetrahedron below the floor through.
         floor_cosine_(std::cos(floor / 180.0 * 3.14159265358979323846) - 1e-12),
-        sizing_tolerance_(sizing_tolerance), rule_(rule) {}
+        radius_floor_(radius_floor), sizing_tolerance_(sizing_tolerance), rule_(rule) {}
 
   std::string metric_name() const override {
     return rule_ == Rule::dihedral_rises ? "minimum dihedral angle above a dihedral floor"
@@ -59,7 +60,8 @@ class RemeshQualityModel final : public TetrahedralSolidImprovementSimulator3D {
   }
   double tetrahedron_metric(const Tetrahedron& tetrahedron) const override {
     const double cosine = tetrahedron_min_dihedral_cosine(tetrahedron);
-    if (cosine > floor_cosine_) {
+    if (cosine > floor_cosine_ ||
+        (radius_floor_ > 0 && tetrahedron_radius_ratio(tetrahedron) < radius_floor_)) {
       return -1;
     }
     return rule_ == Rule::dihedral_rises ? 1 - cosine : tetrahedron_mean_ratio(tetrahedron);
@@ -67,6 +69,7 @@ class RemeshQualityModel final : public TetrahedralSolidImprovementSimulator3D {
 
  private:
   double floor_cosine_;
+  double radius_floor_;
   double sizing_tolerance_;
   Rule rule_;
 };

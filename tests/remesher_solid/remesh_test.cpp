@@ -416,6 +416,7 @@ TEST(Remesh, ImprovementModeRemovesSliversAndKeepsTheSizing) {
   EXPECT_GT(slivers_only.passes[0].applied, 0u);
   const MeshQuality after_slivers = measure_mesh_quality(solid, 0);
   EXPECT_GT(after_slivers.min_dihedral_angle, before.min_dihedral_angle);
+  EXPECT_GE(after_slivers.min_radius_ratio, before.min_radius_ratio);
   EXPECT_LT(after_slivers.share_below_10_degrees, before.share_below_10_degrees);
   EXPECT_LE(solid.nb_vertices(), nb_vertices);
   EXPECT_GE(solid.nb_vertices() + slivers_only.passes[0].applied, nb_vertices);
@@ -438,6 +439,8 @@ TEST(Remesh, ImprovementModeRemovesSliversAndKeepsTheSizing) {
   const MeshQuality after = measure_mesh_quality(solid, 0);
   EXPECT_GT(after.min_dihedral_angle, after_slivers.min_dihedral_angle);
   EXPECT_GT(after.mean_mean_ratio, before.mean_mean_ratio);
+  EXPECT_DOUBLE_EQ(statistics.input_min_radius_ratio, after_slivers.min_radius_ratio);
+  EXPECT_GE(after.min_radius_ratio, after_slivers.min_radius_ratio);
   // The sizing is kept: the mean edge length barely moves.
   EXPECT_NEAR(after.mean_edge_length, mean, 0.05 * mean);
 }

@@ -28,8 +28,9 @@
 // The improvement mode keeps the sizing: no splits and no length-driven collapses, only flips,
 // smoothing and the removal of slivers (tetrahedra with a dihedral angle below `sliver_angle`),
 // each applied where the worst tetrahedron of the region it changes gets better by its smallest
-// dihedral angle (flips and smoothing: by mean ratio, as in the remeshing mode). Vertices are kept
-// except where a sliver removal collapses an edge.
+// dihedral angle (flips and smoothing: by mean ratio, as in the remeshing mode). It also creates
+// no tetrahedron with a radius ratio (3 inradius / circumradius) below the input's smallest.
+// Vertices are kept except where a sliver removal collapses an edge.
 //
 // Throws TalvoCommonRemesherSolidException (type 0) when the target length is not positive (in
 // the remeshing mode without a sizing attribute), the sizing attribute is not a double vertex
@@ -119,6 +120,9 @@ struct RemeshStatistics {
   std::vector<RemeshPassStatistics> passes;
   // Degrees: the smallest dihedral angle of the input, which no created tetrahedron goes below.
   double input_min_dihedral_angle{0};
+  // 3 inradius / circumradius of the input's worst tetrahedron by that measure, which the
+  // improvement mode creates no tetrahedron below.
+  double input_min_radius_ratio{0};
   index_t feature_edges{0};
   index_t feature_vertices{0};
   double seconds{0};
