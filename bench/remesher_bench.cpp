@@ -52,8 +52,13 @@ std::string mesh_base(const std::string& name) {
          "/" + name + ".1";
 }
 
-bool has_mesh(const std::string& name) {
-  return static_cast<bool>(std::ifstream{mesh_base(name) + ".node"});
+// Marks the case skipped when the mesh was not generated.
+bool skipped_without_mesh(benchmark::State& state, const std::string& name) {
+  if (std::ifstream{mesh_base(name) + ".node"}) {
+    return false;
+  }
+  state.SkipWithError("mesh missing: run scripts/make_bench_mesh.sh");
+  return true;
 }
 
 void read_mesh(const std::string& name, TetrahedralSolid<3>& solid) {
@@ -86,8 +91,7 @@ void add_pass_statistics(benchmark::State& state, const talvo::RemeshStatistics&
 }
 
 void remesh_mesh(benchmark::State& state, const std::string& name) {
-  if (!has_mesh(name)) {
-    state.SkipWithError("mesh missing: run scripts/make_bench_mesh.sh");
+  if (skipped_without_mesh(state, name)) {
     return;
   }
   const auto iterations = static_cast<talvo::index_t>(state.range(0));
@@ -119,8 +123,7 @@ void remesh_mesh(benchmark::State& state, const std::string& name) {
 // The improvement mode (sizing kept: flips, smoothing, sliver removal), `state.range(0)`
 // iterations.
 void improve_mesh(benchmark::State& state, const std::string& name) {
-  if (!has_mesh(name)) {
-    state.SkipWithError("mesh missing: run scripts/make_bench_mesh.sh");
+  if (skipped_without_mesh(state, name)) {
     return;
   }
   talvo::MeshQuality before;
@@ -215,8 +218,7 @@ void read_back(const CgalTriangulation& triangulation, TetrahedralSolid<3>& soli
 }
 
 void cgal_remesh_mesh(benchmark::State& state, const std::string& name) {
-  if (!has_mesh(name)) {
-    state.SkipWithError("mesh missing: run scripts/make_bench_mesh.sh");
+  if (skipped_without_mesh(state, name)) {
     return;
   }
   const auto iterations = static_cast<std::size_t>(state.range(0));
