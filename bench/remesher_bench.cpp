@@ -90,23 +90,24 @@ void add_pass_statistics(benchmark::State& state, const talvo::RemeshStatistics&
   }
 }
 
-void remesh_mesh(benchmark::State& state, const std::string& name) {
+// Our remesher on the mesh: in the remeshing mode towards h = `scale` times the mean input edge
+// length, or in the improvement mode (sizing kept: flips, smoothing, sliver removal).
+void run_ours(benchmark::State& state, const std::string& name, talvo::RemeshMode mode,
+              talvo::index_t iterations, double scale) {
   if (skipped_without_mesh(state, name)) {
     return;
   }
-  const auto iterations = static_cast<talvo::index_t>(state.range(0));
-  const double scale = static_cast<double>(state.range(1)) / 100.0;
   talvo::MeshQuality before;
   talvo::MeshQuality after;
-  double h = 0;
   for (auto _ : state) {
     state.PauseTiming();
     TetrahedralSolid<3> solid;
     read_mesh(name, solid);
-    h = scale * talvo::mean_edge_length(solid);
+    const double h = mode == talvo::RemeshMode::remesh ? scale * talvo::mean_edge_length(solid) : 0;
     before = talvo::measure_mesh_quality(solid, h);
     talvo::TetrahedralSolidBuilder<3> builder{solid};
     talvo::RemeshOptions options;
+    options.mode = mode;
     options.target_edge_length = h;
     options.iterations = iterations;
     state.ResumeTiming();
@@ -120,32 +121,16 @@ void remesh_mesh(benchmark::State& state, const std::string& name) {
   add_quality(state, "out_", after);
 }
 
-// The improvement mode (sizing kept: flips, smoothing, sliver removal), `state.range(0)`
-// iterations.
+// (iterations, h in percent of the mean input edge length)
+void remesh_mesh(benchmark::State& state, const std::string& name) {
+  run_ours(state, name, talvo::RemeshMode::remesh, static_cast<talvo::index_t>(state.range(0)),
+           static_cast<double>(state.range(1)) / 100.0);
+}
+
+// (iterations)
 void improve_mesh(benchmark::State& state, const std::string& name) {
-  if (skipped_without_mesh(state, name)) {
-    return;
-  }
-  talvo::MeshQuality before;
-  talvo::MeshQuality after;
-  for (auto _ : state) {
-    state.PauseTiming();
-    TetrahedralSolid<3> solid;
-    read_mesh(name, solid);
-    before = talvo::measure_mesh_quality(solid, 0);
-    talvo::TetrahedralSolidBuilder<3> builder{solid};
-    talvo::RemeshOptions options;
-    options.mode = talvo::RemeshMode::improve;
-    options.iterations = static_cast<talvo::index_t>(state.range(0));
-    state.ResumeTiming();
-    const talvo::RemeshStatistics statistics = talvo::remesh(solid, builder, options);
-    state.PauseTiming();
-    after = talvo::measure_mesh_quality(solid, 0);
-    add_pass_statistics(state, statistics);
-    state.ResumeTiming();
-  }
-  add_quality(state, "in_", before);
-  add_quality(state, "out_", after);
+  run_ours(state, name, talvo::RemeshMode::improve, static_cast<talvo::index_t>(state.range(0)),
+           0);
 }
 
 #ifdef TALVO_HAVE_CGAL
