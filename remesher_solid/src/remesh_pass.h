@@ -38,8 +38,12 @@ class RemeshQualityModel final : public TetrahedralSolidImprovementSimulator3D {
       : TetrahedralSolidImprovementSimulator3D(solid),
         // Compared as cosines, a hair stricter than the angle so that round-off in the
         // conversion never lets a tetrahedron below the floor through.
-        floor_cosine_(std::cos(floor / 180.0 * 3.14159265358979323846) - 1e-12),
+        floor_(floor), floor_cosine_(std::cos(floor / 180.0 * 3.14159265358979323846) - 1e-12),
         radius_floor_(radius_floor), sizing_tolerance_(sizing_tolerance), rule_(rule) {}
+
+  // Degrees: the smallest dihedral angle allowed.
+  double floor() const { return floor_; }
+  double radius_floor() const { return radius_floor_; }
 
   std::string metric_name() const override {
     return rule_ == Rule::dihedral_rises ? "minimum dihedral angle above a dihedral floor"
@@ -68,6 +72,7 @@ class RemeshQualityModel final : public TetrahedralSolidImprovementSimulator3D {
   }
 
  private:
+  double floor_;
   double floor_cosine_;
   double radius_floor_;
   double sizing_tolerance_;
