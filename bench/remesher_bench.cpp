@@ -265,7 +265,7 @@ BENCHMARK(BM_RemeshLShape1e4)->Apply(remesh_cases);
 BENCHMARK(BM_RemeshCube1e5)->Apply(remesh_cases);
 BENCHMARK(BM_RemeshCube1e6)->Apply(large_remesh_cases);
 BENCHMARK(BM_ImproveCube1e5)->Arg(1)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImproveCube1e6)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImproveCube1e6)->Arg(1)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
 #ifdef TALVO_HAVE_CGAL
 BENCHMARK(BM_CgalRemeshLShape1e4)->Apply(remesh_cases);
 BENCHMARK(BM_CgalRemeshCube1e5)->Apply(remesh_cases);
