@@ -1,5 +1,6 @@
 // Smoothing: each free vertex moves towards the centroid of its neighbours, a border vertex only
-// within the plane of its border facets, where the worst tetrahedron around it gets better.
+// within the plane of its border facets, where the worst tetrahedron around it gets better or
+// where its star's mean ratio rises without spoiling its worst.
 #include <array>
 #include <cmath>
 #include <optional>

@@ -9,7 +9,8 @@
 // - flip: facet flips (2-3) and edge swaps, each applied when the worst tetrahedron of the
 //   changed region gets better (by mean ratio, see mesh_quality.h);
 // - smooth: each free vertex is moved towards the centroid of its neighbours (border vertices
-//   within their plane) where the worst tetrahedron around it gets better.
+//   within their plane) where the worst tetrahedron around it gets better, or where the mean of
+//   their mean ratios rises while the worst stays above the lower of 0.6 and its old value.
 // Every operation is applied only when the modifier's validity checks allow it (no flat or
 // inverted tetrahedron, no broken topology) and when none of the tetrahedra it creates has a
 // smaller dihedral angle than the input's smallest: the result's minimum dihedral angle is never
