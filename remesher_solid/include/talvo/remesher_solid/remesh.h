@@ -69,7 +69,8 @@ struct RemeshProgress {
 enum class RemeshMode {
   // Towards the target edge length or sizing: split, collapse, flip, smooth.
   remesh,
-  // Sizing kept: flip, smooth, sliver removal; the target length is not used.
+  // Sizing kept: flip, smooth, sliver removal; neither the target length nor the sizing
+  // attribute is used.
   improve,
 };
 
