@@ -27,7 +27,6 @@ bool is_good_region(const RemeshQualityModel& quality, const Tetrahedra& tetrahe
 // Flips every inner facet of the tetrahedra alive when the sweep starts.
 void flip_facets(RemeshPass& pass, ProgressReporter& progress, index_t offset) {
   const TetrahedralSolid<3>& solid = pass.solid;
-  RemeshPassStatistics& statistics = pass.statistics;
   const index_t nb_tetrahedra = solid.nb_polyhedra();
   for (index_t t = 0; t < nb_tetrahedra; ++t) {
     progress.advance(offset + t);
@@ -40,28 +39,15 @@ void flip_facets(RemeshPass& pass, ProgressReporter& progress, index_t offset) {
       if (is_good_region(pass.quality, std::array<index_t, 2>{t, *across})) {
         continue;
       }
-      ++statistics.candidates;
-      if (!is_swap_facet_allowed_by_constraints(pass.modifiable(), facet, std::nullopt,
-                                                pass.constraints())) {
-        ++statistics.refused_by_constraints;
-      } else if (!is_swap_facet_valid(solid, facet)) {
-        ++statistics.refused_by_validity;
-      } else if (!does_swap_facet_improve_metric(solid, facet, pass.quality)) {
-        ++statistics.refused_by_quality;
-      } else {
-        pass.constrained.swap_facet(facet, std::nullopt);
-        ++statistics.applied;
-      }
+      ++pass.statistics.candidates;
+      count(pass.statistics, try_flip_facet(pass, facet));
     }
   }
 }
 
-// Swaps each of the first `nb_edges` edges of the store (exact when the pass starts) towards the
-// first ring vertex that passes every test. One prediction per apex serves the three tests, the
-// cheapest-to-fail first: improvement, validity, constraints.
+// Swaps each of the first `nb_edges` edges of the store (exact when the pass starts).
 void swap_edges(RemeshPass& pass, index_t nb_edges, ProgressReporter& progress, index_t offset) {
   const TetrahedralSolid<3>& solid = pass.solid;
-  RemeshPassStatistics& statistics = pass.statistics;
   for (index_t e = 0; e < nb_edges; ++e) {
     progress.advance(offset + e);
     const std::array<index_t, 2> vertices = solid.edges().edge_vertices(e);
@@ -70,39 +56,73 @@ void swap_edges(RemeshPass& pass, index_t nb_edges, ProgressReporter& progress, 
     if (!edge) {
       continue;  // removed by an earlier swap
     }
-    const auto around = solid.polyhedra_around_edge(*edge);
-    if (is_good_region(pass.quality, around)) {
+    if (is_good_region(pass.quality, solid.polyhedra_around_edge(*edge))) {
       continue;
     }
-    ++statistics.candidates;
-    bool improves = false;
-    bool valid = false;
-    bool applied = false;
-    for (const index_t apex : unordered_one_ring_vertices(solid, vertices, around)) {
-      SwapEdgeTetrahedraAfter after = tetrahedra_after_swap_edge(solid, *edge, apex);
-      if (!detail::does_swap_edge_improve_metric(after, pass.quality)) {
-        continue;
-      }
-      improves = true;
-      if (!detail::is_swap_edge_valid(solid, apex, after)) {
-        continue;
-      }
-      valid = true;
-      if (detail::is_swap_edge_allowed_by_constraints(pass.modifiable(), *edge, apex, std::nullopt,
-                                                      after, pass.constraints())) {
-        pass.constrained.swap_edge(*edge, apex, std::nullopt);
-        applied = true;
-        break;
-      }
-    }
-    ++(applied    ? statistics.applied
-       : !improves ? statistics.refused_by_quality
-       : !valid    ? statistics.refused_by_validity
-                   : statistics.refused_by_constraints);
+    ++pass.statistics.candidates;
+    count(pass.statistics, try_swap_edge(pass, *edge));
   }
 }
 
 }  // namespace
+
+// The remesher forbids no edge nor facet (it runs no operation that records them), so the
+// constraints can refuse a flip of an inner facet or a swap of an inner non-feature edge only
+// through the border rule, which these never touch: the predicates, which walk vertex stars to
+// tell border vertices, are left out for them.
+bool has_forbidden_elements(const RemeshPass& pass) {
+  return !pass.constraints().forbidden_edges.empty() ||
+         !pass.constraints().forbidden_facets.empty();
+}
+
+Refusal try_flip_facet(RemeshPass& pass, const PolyhedronFacet& facet) {
+  const bool inner = pass.solid.polyhedron_adjacent(facet).has_value();
+  if ((!inner || has_forbidden_elements(pass)) &&
+      !is_swap_facet_allowed_by_constraints(pass.modifiable(), facet, std::nullopt,
+                                            pass.constraints())) {
+    return Refusal::constraints;
+  }
+  if (!is_swap_facet_valid(pass.solid, facet)) {
+    return Refusal::validity;
+  }
+  if (!does_swap_facet_improve_metric(pass.solid, facet, pass.quality)) {
+    return Refusal::quality;
+  }
+  pass.constrained.swap_facet(facet, std::nullopt);
+  return Refusal::none;
+}
+
+// Towards the first ring vertex that passes every test. One prediction per apex serves the three
+// tests, the cheapest-to-fail first: improvement, validity, constraints.
+Refusal try_swap_edge(RemeshPass& pass, const PolyhedronFacetEdge& edge) {
+  const TetrahedralSolid<3>& solid = pass.solid;
+  const std::array<index_t, 2> vertices = solid.polyhedron_facet_edge_vertices(edge);
+  const auto around = solid.polyhedra_around_edge(edge);
+  const auto ring = unordered_one_ring_vertices(solid, vertices, around);
+  // A closed ring: the edge is inner.
+  const bool free = ring.size() == around.size() && !has_forbidden_elements(pass) &&
+                    !pass.features.is_feature_edge(vertices);
+  bool improves = false;
+  bool valid = false;
+  for (const index_t apex : ring) {
+    SwapEdgeTetrahedraAfter after = tetrahedra_after_swap_edge(solid, edge, apex);
+    if (!detail::does_swap_edge_improve_metric(after, pass.quality)) {
+      continue;
+    }
+    improves = true;
+    if (!detail::is_swap_edge_valid(solid, apex, after)) {
+      continue;
+    }
+    valid = true;
+    if (free || detail::is_swap_edge_allowed_by_constraints(pass.modifiable(), edge, apex,
+                                                            std::nullopt, after,
+                                                            pass.constraints())) {
+      pass.constrained.swap_edge(edge, apex, std::nullopt);
+      return Refusal::none;
+    }
+  }
+  return !improves ? Refusal::quality : !valid ? Refusal::validity : Refusal::constraints;
+}
 
 void run_flip_pass(RemeshPass& pass) {
   const index_t nb_tetrahedra = pass.solid.nb_polyhedra();

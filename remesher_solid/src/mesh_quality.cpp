@@ -108,11 +108,38 @@ double tetrahedron_mean_ratio(const Tetrahedron& tetrahedron) {
   return 12.0 * std::cbrt(9.0 * volume * volume) / squared_lengths;
 }
 
+double tetrahedron_radius_ratio(const Tetrahedron& tetrahedron) {
+  const double volume = tetrahedron_volume(tetrahedron);
+  if (volume <= 0) {
+    return volume;
+  }
+  const Point<3>& origin = tetrahedron.vertex(0);
+  const Coordinates a = difference(tetrahedron.vertex(1), origin);
+  const Coordinates b = difference(tetrahedron.vertex(2), origin);
+  const Coordinates c = difference(tetrahedron.vertex(3), origin);
+  // The circumcentre, from the first vertex: (|a|^2 b x c + |b|^2 c x a + |c|^2 a x b) / (12 V).
+  const Coordinates bc = cross(b, c);
+  const Coordinates ca = cross(c, a);
+  const Coordinates ab = cross(a, b);
+  Coordinates centre{0, 0, 0};
+  for (local_index_t i = 0; i < 3; ++i) {
+    centre[i] = dot(a, a) * bc[i] + dot(b, b) * ca[i] + dot(c, c) * ab[i];
+  }
+  const double circumradius = std::sqrt(dot(centre, centre)) / (12.0 * volume);
+  // The inradius: 3 V over the facets' total area (each facet's area is half a cross product).
+  const Coordinates far = cross(difference(tetrahedron.vertex(2), tetrahedron.vertex(1)),
+                                difference(tetrahedron.vertex(3), tetrahedron.vertex(1)));
+  const double area = 0.5 * (std::sqrt(dot(bc, bc)) + std::sqrt(dot(ca, ca)) +
+                             std::sqrt(dot(ab, ab)) + std::sqrt(dot(far, far)));
+  return 3.0 * (3.0 * volume / area) / circumradius;
+}
+
 MeshQuality measure_mesh_quality(const TetrahedralSolid<3>& solid, double target_edge_length,
                                  const std::function<bool(index_t)>& is_active) {
   MeshQuality quality;
   quality.min_dihedral_angle = std::numeric_limits<double>::infinity();
   quality.min_mean_ratio = std::numeric_limits<double>::infinity();
+  quality.min_radius_ratio = std::numeric_limits<double>::infinity();
   index_t below_10 = 0;
   for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
     if (is_active && !is_active(t)) {
@@ -127,12 +154,16 @@ MeshQuality measure_mesh_quality(const TetrahedralSolid<3>& solid, double target
     below_10 += angle < 10 ? 1 : 0;
     quality.min_mean_ratio = std::min(quality.min_mean_ratio, ratio);
     quality.mean_mean_ratio += ratio;
+    const double radius_ratio = tetrahedron_radius_ratio(tetrahedron);
+    quality.min_radius_ratio = std::min(quality.min_radius_ratio, radius_ratio);
+    quality.mean_radius_ratio += radius_ratio;
   }
   if (quality.nb_tetrahedra == 0) {
     return MeshQuality{};
   }
   quality.mean_min_dihedral_angle /= quality.nb_tetrahedra;
   quality.mean_mean_ratio /= quality.nb_tetrahedra;
+  quality.mean_radius_ratio /= quality.nb_tetrahedra;
   quality.share_below_10_degrees = static_cast<double>(below_10) / quality.nb_tetrahedra;
 
   const std::vector<std::array<index_t, 2>> edges = unique_edges(solid, is_active);

@@ -1,7 +1,12 @@
 #include "talvo/remesher_solid/remesh.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include <absl/strings/str_cat.h>
 
@@ -23,7 +28,8 @@ double seconds_since(Clock::time_point start) {
 }
 
 void check_options(const TetrahedralSolid<3>& solid, const RemeshOptions& options) {
-  if (!(options.target_edge_length > 0)) {
+  if (options.mode == RemeshMode::remesh && !options.sizing_attribute &&
+      !(options.target_edge_length > 0)) {
     throw TalvoCommonRemesherSolidException(
         options.target_edge_length, ExceptionType::data,
         absl::StrCat("[remesh] Target edge length must be positive, got ",
@@ -35,19 +41,89 @@ void check_options(const TetrahedralSolid<3>& solid, const RemeshOptions& option
         absl::StrCat("[remesh] Feature angle must lie in [0, 180] degrees, got ",
                      options.feature_angle));
   }
+  if (!(options.sliver_angle > 0 && options.sliver_angle < 90)) {
+    throw TalvoCommonRemesherSolidException(
+        options.sliver_angle, ExceptionType::data,
+        absl::StrCat("[remesh] Sliver angle must lie in (0, 90) degrees, got ",
+                     options.sliver_angle));
+  }
   if (solid.nb_polyhedra() == 0) {
     throw TalvoCommonRemesherSolidException(0, ExceptionType::data,
                                             "[remesh] The solid holds no tetrahedron");
   }
 }
 
+// The smallest dihedral angle (degrees) and radius ratio of the solid, without the edge sweep of
+// the full quality report.
+std::pair<double, double> worst_angle_and_radius_ratio(const TetrahedralSolid<3>& solid) {
+  std::pair<double, double> worst{std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::infinity()};
+  for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
+    const Tetrahedron tetrahedron = solid.tetrahedron(t);
+    worst.first = std::min(worst.first, tetrahedron_min_dihedral_angle(tetrahedron));
+    worst.second = std::min(worst.second, tetrahedron_radius_ratio(tetrahedron));
+  }
+  return worst;
+}
+
+// The sizing attribute, checked: a double vertex attribute, positive and finite on every vertex
+// of a tetrahedron.
+std::shared_ptr<VariableAttribute<double>> find_sizing(const TetrahedralSolid<3>& solid,
+                                                       const uuid& id) {
+  std::shared_ptr<VariableAttribute<double>> sizing =
+      std::dynamic_pointer_cast<VariableAttribute<double>>(
+          solid.vertex_attribute_manager().find_attribute_base(id));
+  if (!sizing) {
+    throw TalvoCommonRemesherSolidException(
+        id, ExceptionType::data, "[remesh] The sizing is not a double vertex attribute of the solid");
+  }
+  for (index_t v = 0; v < solid.nb_vertices(); ++v) {
+    const double size = sizing->value(v);
+    if (!solid.is_vertex_isolated(v) && !(size > 0 && std::isfinite(size))) {
+      throw TalvoCommonRemesherSolidException(
+          v, ExceptionType::data,
+          absl::StrCat("[remesh] The sizing must be positive at every vertex, got ", size,
+                       " at vertex ", v));
+    }
+  }
+  return sizing;
+}
+
+// Makes the sizing attribute interpolable while the remesher runs, so that the vertices the
+// operations create or move get their size; restores its properties on the way out.
+class InterpolatedWhileRunning {
+ public:
+  explicit InterpolatedWhileRunning(std::shared_ptr<VariableAttribute<double>> attribute)
+      : attribute_(std::move(attribute)) {
+    if (attribute_) {
+      saved_ = attribute_->properties();
+      AttributeProperties interpolated = saved_;
+      interpolated.interpolable = true;
+      attribute_->set_properties(interpolated);
+    }
+  }
+  InterpolatedWhileRunning(const InterpolatedWhileRunning&) = delete;
+  InterpolatedWhileRunning& operator=(const InterpolatedWhileRunning&) = delete;
+  ~InterpolatedWhileRunning() {
+    if (attribute_) {
+      attribute_->set_properties(saved_);
+    }
+  }
+
+ private:
+  std::shared_ptr<VariableAttribute<double>> attribute_;
+  AttributeProperties saved_;
+};
+
 // Runs one pass with its own modifiers, then compacts the solid so that the next pass starts
 // from exact edge and vertex lists.
 class PassRunner {
  public:
   PassRunner(TetrahedralSolid<3>& solid, TetrahedralSolidBuilder<3>& builder,
-             const RemeshOptions& options, internal::FeatureSet& features, double floor)
-      : solid_(solid), builder_(builder), options_(options), features_(features), floor_(floor) {}
+             const RemeshOptions& options, internal::FeatureSet& features,
+             const internal::Sizing& sizing, double floor, double radius_floor)
+      : solid_(solid), builder_(builder), options_(options), features_(features), sizing_(sizing),
+        floor_(floor), radius_floor_(radius_floor) {}
 
   RemeshPassStatistics run(index_t iteration, RemeshPassKind kind) {
     const Clock::time_point start = Clock::now();
@@ -63,11 +139,12 @@ class PassRunner {
           ModifiableObject<TetrahedralSolid<3>>{solid_, modifier}, std::move(constraints)};
       const bool sizing = kind == RemeshPassKind::split || kind == RemeshPassKind::collapse;
       internal::RemeshQualityModel quality{
-          solid_, floor_, SIZING_TOLERANCE,
-          sizing ? internal::RemeshQualityModel::Rule::sizing
-                 : internal::RemeshQualityModel::Rule::rises};
-      internal::RemeshPass pass{solid_,   modifier, constrained, quality,
-                                features_, options_, statistics};
+          solid_, floor_, radius_floor_, SIZING_TOLERANCE,
+          sizing                          ? internal::RemeshQualityModel::Rule::sizing
+          : kind == RemeshPassKind::sliver ? internal::RemeshQualityModel::Rule::dihedral_rises
+                                           : internal::RemeshQualityModel::Rule::rises};
+      internal::RemeshPass pass{solid_,    modifier, constrained, quality,
+                                features_, sizing_,  options_,    statistics};
       switch (kind) {
         case RemeshPassKind::split:
           internal::run_split_pass(pass);
@@ -80,6 +157,9 @@ class PassRunner {
           break;
         case RemeshPassKind::smooth:
           internal::run_smooth_pass(pass);
+          break;
+        case RemeshPassKind::sliver:
+          internal::run_sliver_pass(pass);
           break;
       }
     }
@@ -94,7 +174,9 @@ class PassRunner {
   TetrahedralSolidBuilder<3>& builder_;
   const RemeshOptions& options_;
   internal::FeatureSet& features_;
+  const internal::Sizing& sizing_;
   double floor_;
+  double radius_floor_;
 };
 
 }  // namespace
@@ -109,6 +191,8 @@ std::string remesh_pass_name(RemeshPassKind kind) {
       return "flip";
     case RemeshPassKind::smooth:
       return "smooth";
+    case RemeshPassKind::sliver:
+      return "sliver";
   }
   return "unknown";
 }
@@ -116,18 +200,46 @@ std::string remesh_pass_name(RemeshPassKind kind) {
 RemeshStatistics remesh(TetrahedralSolid<3>& solid, TetrahedralSolidBuilder<3>& builder,
                         const RemeshOptions& options) {
   check_options(solid, options);
+  const bool improve = options.mode == RemeshMode::improve;
+  std::shared_ptr<VariableAttribute<double>> sizing_attribute =
+      options.sizing_attribute && !improve ? find_sizing(solid, *options.sizing_attribute)
+                                           : nullptr;
   const Clock::time_point start = Clock::now();
+  const InterpolatedWhileRunning interpolated{sizing_attribute};
+  // The improvement mode has no target: its only collapses, of sliver edges, are bounded by
+  // the quality rule alone.
+  const internal::Sizing sizing =
+      sizing_attribute ? internal::Sizing{sizing_attribute}
+      : improve        ? internal::Sizing{std::numeric_limits<double>::infinity()}
+                       : internal::Sizing{options.target_edge_length};
   solid.enable_edges();
   RemeshStatistics statistics;
-  statistics.input_min_dihedral_angle = measure_mesh_quality(solid, 0).min_dihedral_angle;
+  const auto [worst_angle, worst_radius_ratio] = worst_angle_and_radius_ratio(solid);
+  statistics.input_min_dihedral_angle = worst_angle;
+  statistics.input_min_radius_ratio = worst_radius_ratio;
   internal::FeatureSet features = internal::FeatureSet::detect(solid, options.feature_angle);
   statistics.feature_edges = features.nb_edges();
   statistics.feature_vertices = features.nb_vertices();
-  PassRunner runner{solid, builder, options, features, statistics.input_min_dihedral_angle};
-  const std::pair<bool, RemeshPassKind> passes[] = {{options.split, RemeshPassKind::split},
-                                                    {options.collapse, RemeshPassKind::collapse},
-                                                    {options.flip, RemeshPassKind::flip},
-                                                    {options.smooth, RemeshPassKind::smooth}};
+  // The improvement mode promises no worse radius ratio either (its mean-ratio rule alone let it
+  // drop on the 1e6 mesh). Remeshing raises it anyway on the real meshes, and the extra floor
+  // there costs a little band and mean ratio.
+  PassRunner runner{solid,
+                    builder,
+                    options,
+                    features,
+                    sizing,
+                    worst_angle,
+                    improve ? worst_radius_ratio : 0.0};
+  const std::vector<std::pair<bool, RemeshPassKind>> passes =
+      improve ? std::vector<std::pair<bool, RemeshPassKind>>{{options.flip, RemeshPassKind::flip},
+                                                             {options.smooth, RemeshPassKind::smooth},
+                                                             {options.remove_slivers,
+                                                              RemeshPassKind::sliver}}
+              : std::vector<std::pair<bool, RemeshPassKind>>{
+                    {options.split, RemeshPassKind::split},
+                    {options.collapse, RemeshPassKind::collapse},
+                    {options.flip, RemeshPassKind::flip},
+                    {options.smooth, RemeshPassKind::smooth}};
   for (index_t iteration = 0; iteration < options.iterations; ++iteration) {
     for (const auto& [enabled, kind] : passes) {
       if (enabled) {

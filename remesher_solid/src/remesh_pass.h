@@ -6,10 +6,13 @@
 #include <array>
 #include <optional>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "feature_set.h"
+#include "talvo/mesh/attribute.h"
 #include "talvo/modifier_common/modifiable_object.h"
 #include "talvo/modifier_solid/tetrahedral_solid_constraint_modifier.h"
 #include "talvo/modifier_solid/tetrahedral_solid_improvement_simulator.h"
@@ -19,24 +22,33 @@
 
 namespace talvo::internal {
 
-// The quality of a tetrahedron is its mean ratio, the quality of a region its worst
-// tetrahedron's; a tetrahedron with a dihedral angle below the input's smallest (`floor`, degrees)
-// scores -1, which no operation may create. Flips and moves must make the region's worst better;
+// The quality of a tetrahedron is its mean ratio (or, for the sliver removal, one minus the
+// cosine of its smallest dihedral angle), the quality of a region its worst tetrahedron's; a
+// tetrahedron with a dihedral angle below the input's smallest (`floor`, degrees) scores -1, which
+// no operation may create. Flips, moves and sliver removals must make the region's worst better;
 // splits and collapses may make it worse, but not below `sizing_tolerance` when it was better than
 // that: otherwise coarsening trades the whole mesh's quality for edge lengths.
 class RemeshQualityModel final : public TetrahedralSolidImprovementSimulator3D {
  public:
-  enum class Rule { sizing, rises };
+  enum class Rule { sizing, rises, dihedral_rises };
 
-  RemeshQualityModel(const TetrahedralSolid<3>& solid, double floor, double sizing_tolerance,
-                     Rule rule)
+  // `radius_floor`: when positive, a tetrahedron with a smaller radius ratio scores -1 too.
+  RemeshQualityModel(const TetrahedralSolid<3>& solid, double floor, double radius_floor,
+                     double sizing_tolerance, Rule rule)
       : TetrahedralSolidImprovementSimulator3D(solid),
         // Compared as cosines, a hair stricter than the angle so that round-off in the
         // conversion never lets a tetrahedron below the floor through.
-        floor_cosine_(std::cos(floor / 180.0 * 3.14159265358979323846) - 1e-12),
-        sizing_tolerance_(sizing_tolerance), rule_(rule) {}
+        floor_(floor), floor_cosine_(std::cos(floor / 180.0 * 3.14159265358979323846) - 1e-12),
+        radius_floor_(radius_floor), sizing_tolerance_(sizing_tolerance), rule_(rule) {}
 
-  std::string metric_name() const override { return "minimum mean ratio above a dihedral floor"; }
+  // Degrees: the smallest dihedral angle allowed.
+  double floor() const { return floor_; }
+  double radius_floor() const { return radius_floor_; }
+
+  std::string metric_name() const override {
+    return rule_ == Rule::dihedral_rises ? "minimum dihedral angle above a dihedral floor"
+                                         : "minimum mean ratio above a dihedral floor";
+  }
   double combine_metrics(double first, double second) const override {
     return std::min(first, second);
   }
@@ -51,16 +63,41 @@ class RemeshQualityModel final : public TetrahedralSolidImprovementSimulator3D {
     return old_and_new[1] > old_and_new[0] + 1e-9;
   }
   double tetrahedron_metric(const Tetrahedron& tetrahedron) const override {
-    if (tetrahedron_min_dihedral_cosine(tetrahedron) > floor_cosine_) {
+    const double cosine = tetrahedron_min_dihedral_cosine(tetrahedron);
+    if (cosine > floor_cosine_ ||
+        (radius_floor_ > 0 && tetrahedron_radius_ratio(tetrahedron) < radius_floor_)) {
       return -1;
     }
-    return tetrahedron_mean_ratio(tetrahedron);
+    return rule_ == Rule::dihedral_rises ? 1 - cosine : tetrahedron_mean_ratio(tetrahedron);
   }
 
  private:
+  double floor_;
   double floor_cosine_;
+  double radius_floor_;
   double sizing_tolerance_;
   Rule rule_;
+};
+
+// The target edge length: uniform, or read per vertex from a sizing attribute, an edge's target
+// being the mean of its ends'.
+class Sizing {
+ public:
+  explicit Sizing(double uniform) : uniform_(uniform) {}
+  explicit Sizing(std::shared_ptr<const ReadOnlyAttribute<double>> per_vertex)
+      : per_vertex_(std::move(per_vertex)) {}
+
+  double at(index_t vertex) const { return per_vertex_ ? per_vertex_->value(vertex) : uniform_; }
+  double edge_target(index_t first, index_t second) const {
+    return per_vertex_ ? 0.5 * (at(first) + at(second)) : uniform_;
+  }
+  double edge_target(const std::array<index_t, 2>& edge) const {
+    return edge_target(edge[0], edge[1]);
+  }
+
+ private:
+  double uniform_{0};
+  std::shared_ptr<const ReadOnlyAttribute<double>> per_vertex_;
 };
 
 // Calls the progress callback at each further hundredth of the candidates, and at the end.
@@ -98,6 +135,7 @@ struct RemeshPass {
   TetrahedralSolidConstraintModifier& constrained;
   RemeshQualityModel& quality;
   FeatureSet& features;
+  const Sizing& sizing;
   const RemeshOptions& options;
   RemeshPassStatistics& statistics;
 
@@ -129,9 +167,37 @@ BorderPlane border_plane(const TetrahedralSolid<3>& solid, index_t vertex);
 // Per vertex: whether it lies on a border facet (one sweep over the tetrahedra).
 std::vector<bool> border_vertices(const TetrahedralSolid<3>& solid);
 
+// Why an operation was refused, in the order the tests run (none: it was applied).
+enum class Refusal { none, constraints, long_edge, validity, quality };
+
+// Counts an operation tried once: applied, or refused by the first test that stopped it.
+inline void count(RemeshPassStatistics& statistics, Refusal refusal) {
+  switch (refusal) {
+    case Refusal::none:
+      ++statistics.applied;
+      break;
+    case Refusal::constraints:
+      ++statistics.refused_by_constraints;
+      break;
+    case Refusal::validity:
+      ++statistics.refused_by_validity;
+      break;
+    case Refusal::long_edge:
+    case Refusal::quality:
+      ++statistics.refused_by_quality;
+      break;
+  }
+}
+
+// Single operations shared by the passes; each applies itself when every test passes. The
+// counting is the caller's.
+Refusal try_flip_facet(RemeshPass& pass, const PolyhedronFacet& facet);
+Refusal try_swap_edge(RemeshPass& pass, const PolyhedronFacetEdge& edge);
+
 void run_split_pass(RemeshPass& pass);
 void run_collapse_pass(RemeshPass& pass);
 void run_flip_pass(RemeshPass& pass);
 void run_smooth_pass(RemeshPass& pass);
+void run_sliver_pass(RemeshPass& pass);
 
 }  // namespace talvo::internal

@@ -1,8 +1,10 @@
 // Smoothing: each free vertex moves towards the centroid of its neighbours, a border vertex only
-// within the plane of its border facets, where the worst tetrahedron around it gets better.
+// within the plane of its border facets, where the worst tetrahedron around it gets better or
+// where its star's mean ratio rises without spoiling its worst.
 #include <array>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "remesh_pass.h"
@@ -15,6 +17,8 @@ namespace talvo::internal {
 namespace {
 
 using Coordinates = std::array<double, 3>;
+
+constexpr double TOLERANCE = 0.6;
 
 // The move towards the neighbours' centroid, without its part across the border plane.
 Coordinates smoothing_move(const TetrahedralSolid<3>& solid, index_t vertex,
@@ -41,6 +45,20 @@ Coordinates smoothing_move(const TetrahedralSolid<3>& solid, index_t vertex,
   return move;
 }
 
+// The sum of the mean ratios of a vertex's star: a move that raises it raises the mean.
+class MeanRatioSum final : public TetrahedralSolidImprovementSimulator3D {
+ public:
+  using TetrahedralSolidImprovementSimulator3D::TetrahedralSolidImprovementSimulator3D;
+  std::string metric_name() const override { return "sum of mean ratios"; }
+  double combine_metrics(double first, double second) const override { return first + second; }
+  bool is_improvement(const std::array<double, 2>& old_and_new) const override {
+    return old_and_new[1] > old_and_new[0] + 1e-9;
+  }
+  double tetrahedron_metric(const Tetrahedron& tetrahedron) const override {
+    return tetrahedron_mean_ratio(tetrahedron);
+  }
+};
+
 }  // namespace
 
 void run_smooth_pass(RemeshPass& pass) {
@@ -49,6 +67,11 @@ void run_smooth_pass(RemeshPass& pass) {
   const index_t nb_vertices = solid.nb_vertices();
   // Moves change no connectivity: the border vertices of the pass start stay the border ones.
   const std::vector<bool> on_border = border_vertices(solid);
+  // A move that does not raise the star's worst element is still taken when it raises the
+  // star's mean and keeps its worst at TOLERANCE or at its old value, whichever is lower.
+  const RemeshQualityModel tolerant{solid, pass.quality.floor(), pass.quality.radius_floor(),
+                                    TOLERANCE, RemeshQualityModel::Rule::sizing};
+  const MeanRatioSum sum{solid};
   ProgressReporter progress{pass.options, statistics.iteration, statistics.pass, nb_vertices};
   for (index_t v = 0; v < nb_vertices; ++v) {
     progress.advance(v);
@@ -78,10 +101,14 @@ void run_smooth_pass(RemeshPass& pass) {
         continue;
       }
       valid = true;
-      if (does_move_point_improve_metric(solid, v, target, pass.quality)) {
+      if (does_move_point_improve_metric(solid, v, target, pass.quality) ||
+          (does_move_point_improve_metric(solid, v, target, sum) &&
+           does_move_point_improve_metric(solid, v, target, tolerant))) {
         pass.modifier.move_point(v, target);
         for (const PolyhedronVertex& around : solid.polyhedra_around_vertex(v)) {
           pass.quality.reset_metric(around.polyhedron_id);
+          tolerant.reset_metric(around.polyhedron_id);
+          sum.reset_metric(around.polyhedron_id);
         }
         moved = true;
         break;

@@ -21,6 +21,7 @@
 #include "talvo/geometry/basic_objects.h"
 #include "talvo/geometry/measures.h"
 #include "talvo/geometry/predicates.h"
+#include "talvo/mesh/attribute_manager.h"
 #include "talvo/mesh/tetrahedral_solid.h"
 #include "talvo/mesh/tetrahedral_solid_builder.h"
 #include "talvo/remesher_solid/mesh_quality.h"
@@ -106,6 +107,23 @@ index_t count_non_positive(const TetrahedralSolid<3>& solid) {
   return count;
 }
 
+// What every run must keep, whatever its mode: a consistent solid without flat or inverted
+// tetrahedra, no dihedral angle below the input's smallest, and the domain's shape.
+void expect_guarantees(const TetrahedralSolid<3>& solid, const MeshQuality& before,
+                       const DomainShape& shape_before) {
+  test::expect_consistent(solid);
+  EXPECT_EQ(count_non_positive(solid), 0u);
+  EXPECT_GE(measure_mesh_quality(solid, 0).min_dihedral_angle, before.min_dihedral_angle);
+  const DomainShape shape_after = domain_shape(solid);
+  EXPECT_EQ(shape_after.off_plane_facets, 0u);
+  EXPECT_EQ(shape_after.planes, shape_before.planes);
+  EXPECT_NEAR(shape_after.volume, shape_before.volume, 1e-12 * shape_before.volume);
+  EXPECT_NEAR(shape_after.border_area, shape_before.border_area, 1e-12 * shape_before.border_area);
+  EXPECT_EQ(shape_after.corners, shape_before.corners);
+  EXPECT_NEAR(shape_after.feature_length, shape_before.feature_length,
+              1e-12 * shape_before.feature_length);
+}
+
 struct RemeshCase {
   const char* mesh;
   // h as a multiple of the mean input edge length.
@@ -135,22 +153,11 @@ TEST_P(RemeshGuarantees, KeepsTheDomainAndNeverGoesBelowTheInputsWorstAngle) {
   options.iterations = param.iterations;
   const RemeshStatistics statistics = remesh(solid, builder, options);
 
-  test::expect_consistent(solid);
-  EXPECT_EQ(count_non_positive(solid), 0u);
+  expect_guarantees(solid, before, shape_before);
   const MeshQuality after = measure_mesh_quality(solid, h);
   EXPECT_DOUBLE_EQ(statistics.input_min_dihedral_angle, before.min_dihedral_angle);
-  EXPECT_GE(after.min_dihedral_angle, before.min_dihedral_angle);
   EXPECT_GT(after.share_edges_in_band, before.share_edges_in_band);
   EXPECT_GT(after.mean_mean_ratio, before.mean_mean_ratio);
-
-  const DomainShape shape_after = domain_shape(solid);
-  EXPECT_EQ(shape_after.off_plane_facets, 0u);
-  EXPECT_EQ(shape_after.planes, shape_before.planes);
-  EXPECT_NEAR(shape_after.volume, shape_before.volume, 1e-12 * shape_before.volume);
-  EXPECT_NEAR(shape_after.border_area, shape_before.border_area, 1e-12 * shape_before.border_area);
-  EXPECT_EQ(shape_after.corners, shape_before.corners);
-  EXPECT_NEAR(shape_after.feature_length, shape_before.feature_length,
-              1e-12 * shape_before.feature_length);
   EXPECT_GT(statistics.feature_edges, 0u);
 
   // Every pass of every iteration is reported, and accounts for at most its candidates.
@@ -181,6 +188,9 @@ TEST(MeshQuality, KnownTetrahedra) {
   EXPECT_NEAR(tetrahedron_min_dihedral_angle(Tetrahedron{o, x, y, z}),
               std::acos(1 / std::sqrt(3.0)) * 180 / M_PI, 1e-12);
   EXPECT_NEAR(tetrahedron_mean_ratio(Tetrahedron{o, x, y, z}), 12 * std::cbrt(0.25) / 9, 1e-12);
+  // Inradius 1 / (3 + sqrt(3)), circumradius sqrt(3) / 2.
+  EXPECT_NEAR(tetrahedron_radius_ratio(Tetrahedron{o, x, y, z}),
+              3.0 / (3 + std::sqrt(3.0)) / (std::sqrt(3.0) / 2), 1e-12);
   // The regular tetrahedron: acos(1/3) everywhere, mean ratio 1.
   const Point<3> a{{1, 1, 1}};
   const Point<3> b{{1, -1, -1}};
@@ -191,9 +201,11 @@ TEST(MeshQuality, KnownTetrahedra) {
                                   : Tetrahedron{a, c, b, d};
   EXPECT_NEAR(tetrahedron_min_dihedral_angle(regular), std::acos(1.0 / 3) * 180 / M_PI, 1e-12);
   EXPECT_NEAR(tetrahedron_mean_ratio(regular), 1, 1e-12);
+  EXPECT_NEAR(tetrahedron_radius_ratio(regular), 1, 1e-12);
   // Inverted and flat tetrahedra score their signed volume.
   EXPECT_NEAR(tetrahedron_min_dihedral_angle(Tetrahedron{o, y, x, z}), -1.0 / 6, 1e-15);
   EXPECT_NEAR(tetrahedron_mean_ratio(Tetrahedron{o, y, x, z}), -1.0 / 6, 1e-15);
+  EXPECT_NEAR(tetrahedron_radius_ratio(Tetrahedron{o, y, x, z}), -1.0 / 6, 1e-15);
   const Point<3> in_plane{{1, 1, 0}};
   EXPECT_EQ(tetrahedron_mean_ratio(Tetrahedron{o, x, y, in_plane}), 0);
 }
@@ -210,6 +222,7 @@ TEST(MeshQuality, FiguresOverTheActiveTetrahedraAndUniqueEdges) {
   EXPECT_DOUBLE_EQ(first.min_dihedral_angle,
                    tetrahedron_min_dihedral_angle(solid.tetrahedron(0)));
   EXPECT_DOUBLE_EQ(first.mean_mean_ratio, tetrahedron_mean_ratio(solid.tetrahedron(0)));
+  EXPECT_DOUBLE_EQ(first.min_radius_ratio, tetrahedron_radius_ratio(solid.tetrahedron(0)));
   // Edge band: count by hand over the first tetrahedron.
   index_t in_band = 0;
   for (const auto& ends : TETRAHEDRON_EDGE_VERTICES) {
@@ -237,9 +250,29 @@ TEST(Remesh, RefusesBadOptionsBeforeChangingAnything) {
   }
   EXPECT_EQ(solid.nb_polyhedra(), 2u);
   EXPECT_FALSE(solid.are_edges_enabled());
+  options.feature_angle = 30;
+  for (const double angle : {0.0, 90.0}) {
+    options.sliver_angle = angle;
+    EXPECT_THROW(remesh(solid, builder, options), TalvoCommonRemesherSolidException);
+  }
+  options.sliver_angle = 15;
+  // The sizing must name a double vertex attribute, positive on every vertex.
+  AttributeManager& attributes = solid.vertex_attribute_manager();
+  const uuid flags;
+  attributes.create_attribute<bool>(flags, "flags", true);
+  const uuid sizes;
+  attributes.create_attribute<double>(sizes, "sizes", 1.0);
+  attributes.find_attribute<double>(sizes)->set_value(2, 0.0);
+  for (const uuid& sizing : {uuid{}, flags, sizes}) {
+    options.sizing_attribute = sizing;
+    EXPECT_THROW(remesh(solid, builder, options), TalvoCommonRemesherSolidException);
+  }
+  EXPECT_FALSE(attributes.find_attribute<double>(sizes)->properties().interpolable);
+  options.sizing_attribute.reset();
+  EXPECT_EQ(solid.nb_polyhedra(), 2u);
+  EXPECT_FALSE(solid.are_edges_enabled());
   TetrahedralSolid<3> empty;
   TetrahedralSolidBuilder<3> empty_builder{empty};
-  options.feature_angle = 30;
   EXPECT_THROW(remesh(empty, empty_builder, options), TalvoCommonRemesherSolidException);
 }
 
@@ -308,6 +341,108 @@ TEST(Remesh, ImprovementPassesAloneKeepTheVertices) {
     EXPECT_EQ((std::array<index_t, 4>{v[0], v[1], v[2], v[3]}), tetrahedra[t]);
   }
   EXPECT_EQ(domain_shape(solid).off_plane_facets, 0u);
+}
+
+// A sizing growing linearly along x: edges get shorter towards the small end, and every vertex,
+// created, merged or moved, carries the sizing of where it stands (the field is linear, which
+// the interpolation along edges and in tetrahedra reproduces to round-off).
+TEST(Remesh, FollowsAPerVertexSizing) {
+  TetrahedralSolid<3> solid;
+  test::load_test_solid("cube_1e3", solid);
+  const double mean = mean_edge_length(solid);
+  const auto size_at = [mean](const Point<3>& p) { return mean * (0.5 + 1.5 * p.value(0)); };
+  const uuid id;
+  solid.vertex_attribute_manager().create_attribute<double>(id, "size", 1.0);
+  const auto sizes = solid.vertex_attribute_manager().find_attribute<double>(id);
+  for (index_t v = 0; v < solid.nb_vertices(); ++v) {
+    sizes->set_value(v, size_at(solid.point(v)));
+  }
+  const MeshQuality before = measure_mesh_quality(solid, 0);
+  const DomainShape shape_before = domain_shape(solid);
+  // Mean edge length over x < 0.25 divided by the one over x > 0.75.
+  const auto small_to_large = [&solid] {
+    std::array<double, 2> sums{0, 0};
+    std::array<index_t, 2> counts{0, 0};
+    const SolidEdges<3>& edges = solid.edges();
+    for (index_t e = 0; e < edges.nb_edges(); ++e) {
+      const double x = solid.edge_barycenter(edges.edge_vertices(e)).value(0);
+      if (x < 0.25 || x > 0.75) {
+        sums[x > 0.75 ? 1 : 0] += solid.edge_length(edges.edge_vertices(e));
+        ++counts[x > 0.75 ? 1 : 0];
+      }
+    }
+    return (sums[0] / counts[0]) / (sums[1] / counts[1]);
+  };
+  solid.enable_edges();
+  const double ratio_before = small_to_large();
+
+  TetrahedralSolidBuilder<3> builder{solid};
+  RemeshOptions options;
+  options.sizing_attribute = id;
+  options.iterations = 2;
+  const RemeshStatistics statistics = remesh(solid, builder, options);
+
+  expect_guarantees(solid, before, shape_before);
+  EXPECT_GT(statistics.passes[0].applied, 0u);  // splits at the large end
+  EXPECT_GT(statistics.passes[1].applied, 0u);  // collapses at the small end
+  // The sizing asks for 0.65 / 1.6 of the large end's length near the small end.
+  EXPECT_GT(ratio_before, 0.85);
+  EXPECT_LT(small_to_large(), 0.6);
+  EXPECT_FALSE(sizes->properties().interpolable);
+  for (index_t v = 0; v < solid.nb_vertices(); ++v) {
+    EXPECT_NEAR(sizes->value(v), size_at(solid.point(v)), 1e-12 * mean) << "vertex " << v;
+  }
+}
+
+// The improvement mode needs no target, keeps every vertex but those a sliver removal merges,
+// and raises the smallest dihedral angle; the sliver pass alone removes slivers too.
+TEST(Remesh, ImprovementModeRemovesSliversAndKeepsTheSizing) {
+  TetrahedralSolid<3> solid;
+  test::load_test_solid("cube_1e4", solid);
+  const index_t nb_vertices = solid.nb_vertices();
+  const double mean = mean_edge_length(solid);
+  const MeshQuality before = measure_mesh_quality(solid, 0);
+  const DomainShape shape_before = domain_shape(solid);
+  TetrahedralSolidBuilder<3> builder{solid};
+  RemeshOptions options;
+  options.mode = RemeshMode::improve;
+  options.iterations = 1;
+  options.flip = false;
+  options.smooth = false;
+  const RemeshStatistics slivers_only = remesh(solid, builder, options);
+  expect_guarantees(solid, before, shape_before);
+  ASSERT_EQ(slivers_only.passes.size(), 1u);
+  EXPECT_EQ(slivers_only.passes[0].pass, RemeshPassKind::sliver);
+  EXPECT_GT(slivers_only.passes[0].applied, 0u);
+  const MeshQuality after_slivers = measure_mesh_quality(solid, 0);
+  EXPECT_GT(after_slivers.min_dihedral_angle, before.min_dihedral_angle);
+  EXPECT_GE(after_slivers.min_radius_ratio, before.min_radius_ratio);
+  EXPECT_LT(after_slivers.share_below_10_degrees, before.share_below_10_degrees);
+  EXPECT_LE(solid.nb_vertices(), nb_vertices);
+  EXPECT_GE(solid.nb_vertices() + slivers_only.passes[0].applied, nb_vertices);
+
+  options.flip = true;
+  options.smooth = true;
+  options.iterations = 2;
+  const index_t nb_vertices_before = solid.nb_vertices();
+  const RemeshStatistics statistics = remesh(solid, builder, options);
+  expect_guarantees(solid, after_slivers, shape_before);
+  ASSERT_EQ(statistics.passes.size(), 6u);
+  EXPECT_EQ(statistics.passes[0].pass, RemeshPassKind::flip);
+  EXPECT_EQ(statistics.passes[1].pass, RemeshPassKind::smooth);
+  EXPECT_EQ(statistics.passes[2].pass, RemeshPassKind::sliver);
+  index_t removed = 0;
+  for (const RemeshPassStatistics& pass : statistics.passes) {
+    removed += pass.pass == RemeshPassKind::sliver ? pass.applied : 0;
+  }
+  EXPECT_GE(solid.nb_vertices() + removed, nb_vertices_before);
+  const MeshQuality after = measure_mesh_quality(solid, 0);
+  EXPECT_GT(after.min_dihedral_angle, after_slivers.min_dihedral_angle);
+  EXPECT_GT(after.mean_mean_ratio, before.mean_mean_ratio);
+  EXPECT_DOUBLE_EQ(statistics.input_min_radius_ratio, after_slivers.min_radius_ratio);
+  EXPECT_GE(after.min_radius_ratio, after_slivers.min_radius_ratio);
+  // The sizing is kept: the mean edge length barely moves.
+  EXPECT_NEAR(after.mean_edge_length, mean, 0.05 * mean);
 }
 
 }  // namespace

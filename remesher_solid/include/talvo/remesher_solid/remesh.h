@@ -1,4 +1,5 @@
-// Isotropic remeshing of a tetrahedral solid in place, towards a uniform target edge length h.
+// Isotropic remeshing of a tetrahedral solid in place, towards a uniform target edge length h or
+// a per-vertex sizing (a double vertex attribute: an edge's target is the mean of its ends').
 //
 // Each iteration runs, in this order, the passes the options enable:
 // - split: edges longer than 4/3 h are split at their midpoint, longest first;
@@ -8,7 +9,8 @@
 // - flip: facet flips (2-3) and edge swaps, each applied when the worst tetrahedron of the
 //   changed region gets better (by mean ratio, see mesh_quality.h);
 // - smooth: each free vertex is moved towards the centroid of its neighbours (border vertices
-//   within their plane) where the worst tetrahedron around it gets better.
+//   within their plane) where the worst tetrahedron around it gets better, or where the mean of
+//   their mean ratios rises while the worst stays above the lower of 0.6 and its old value.
 // Every operation is applied only when the modifier's validity checks allow it (no flat or
 // inverted tetrahedron, no broken topology) and when none of the tetrahedra it creates has a
 // smaller dihedral angle than the input's smallest: the result's minimum dihedral angle is never
@@ -24,24 +26,36 @@
 // The solid is changed through `builder`, compacted (cleaned) after every pass, and its edge
 // store is enabled if it was not. Indices of the solid's elements are not kept.
 //
-// Throws TalvoCommonRemesherSolidException (type 0) when the target length is not positive, the
-// feature angle is outside [0, 180] degrees, or the solid holds no tetrahedron.
+// The improvement mode keeps the sizing: no splits and no length-driven collapses, only flips,
+// smoothing and the removal of slivers (tetrahedra with a dihedral angle below `sliver_angle`),
+// each applied where the worst tetrahedron of the region it changes gets better by its smallest
+// dihedral angle (flips and smoothing: by mean ratio, as in the remeshing mode). It also creates
+// no tetrahedron with a radius ratio (3 inradius / circumradius) below the input's smallest.
+// Vertices are kept except where a sliver removal collapses an edge.
+//
+// Throws TalvoCommonRemesherSolidException (type 0) when the target length is not positive (in
+// the remeshing mode without a sizing attribute), the sizing attribute is not a double vertex
+// attribute of the solid or holds a value that is not positive on a vertex, the feature angle is
+// outside [0, 180] degrees, the sliver angle outside (0, 90) degrees, or the solid holds no
+// tetrahedron.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "talvo/basic/common.h"
+#include "talvo/basic/uuid.h"
 #include "talvo/mesh/tetrahedral_solid.h"
 #include "talvo/mesh/tetrahedral_solid_builder.h"
 #include "talvo/remesher_solid/export.h"
 
 namespace talvo {
 
-enum class RemeshPassKind { split, collapse, flip, smooth };
+enum class RemeshPassKind { split, collapse, flip, smooth, sliver };
 
-// "split", "collapse", "flip", "smooth".
+// "split", "collapse", "flip", "smooth", "sliver".
 TALVOCOMMON_REMESHER_SOLID_EXPORT std::string remesh_pass_name(RemeshPassKind kind);
 
 // Where a run stands, for a progress bar: `done` of `total` candidates of one pass.
@@ -52,9 +66,24 @@ struct RemeshProgress {
   index_t total{0};
 };
 
+enum class RemeshMode {
+  // Towards the target edge length or sizing: split, collapse, flip, smooth.
+  remesh,
+  // Sizing kept: flip, smooth, sliver removal; neither the target length nor the sizing
+  // attribute is used.
+  improve,
+};
+
 struct RemeshOptions {
-  // h, in the solid's length unit. Required (> 0).
+  // h, in the solid's length unit. Required (> 0) in the remeshing mode without a sizing
+  // attribute.
   double target_edge_length{0};
+  // When set, the uuid of a double vertex attribute of the solid holding h at each vertex (> 0),
+  // used instead of target_edge_length. While the remesher runs the attribute is made
+  // interpolable, so that split and collapse vertices get the mean of their edge's ends and moved
+  // vertices the value where they move to; its properties are restored when it returns.
+  std::optional<uuid> sizing_attribute;
+  RemeshMode mode{RemeshMode::remesh};
   index_t iterations{3};
   // Degrees: border edges whose facets' normals differ by more are kept as features.
   double feature_angle{30};
@@ -62,6 +91,10 @@ struct RemeshOptions {
   bool collapse{true};
   bool flip{true};
   bool smooth{true};
+  // Improvement mode: whether the sliver pass runs, and below which dihedral angle (degrees) a
+  // tetrahedron counts as a sliver.
+  bool remove_slivers{true};
+  double sliver_angle{15};
   // Called now and then during each pass (and once at its end); may be empty.
   std::function<void(const RemeshProgress&)> progress;
 };
@@ -89,6 +122,9 @@ struct RemeshStatistics {
   std::vector<RemeshPassStatistics> passes;
   // Degrees: the smallest dihedral angle of the input, which no created tetrahedron goes below.
   double input_min_dihedral_angle{0};
+  // 3 inradius / circumradius of the input's worst tetrahedron by that measure, which the
+  // improvement mode creates no tetrahedron below.
+  double input_min_radius_ratio{0};
   index_t feature_edges{0};
   index_t feature_vertices{0};
   double seconds{0};
