@@ -515,6 +515,7 @@ const char* remesh_pass_label(RemeshPassKind kind) {
     case RemeshPassKind::collapse: return "collapse";
     case RemeshPassKind::flip: return "flip";
     case RemeshPassKind::smooth: return "smooth";
+    case RemeshPassKind::sliver: return "sliver";
   }
   return "";
 }
