@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libabsl-dev libgtest-dev libgmock-dev
           libbenchmark-dev libgmp-dev)
+# The parallel remesher's partitioner; without it that library is left out.
+packages+=(libmetis-dev)
 if [[ "${1:-}" == "bench" ]]; then
   packages+=(libcgal-dev)
 fi
