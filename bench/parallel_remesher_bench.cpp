@@ -81,7 +81,7 @@ void remesh_mesh(benchmark::State& state, const std::string& name) {
     add_quality(state, talvo::measure_mesh_quality(solid, h));
     double settle = 0;
     double slowest_part = 0;
-    talvo::index_t splits = 0, moved = 0, no_flips = 0, no_splits = 0, kept = 0;
+    talvo::index_t splits = 0, moved = 0, nudged = 0, no_flips = 0, no_splits = 0, kept = 0;
     for (const auto& round : parallel.rounds) {
       settle += round.partition_seconds + round.split_seconds + round.stitch_seconds;
       for (const double seconds : round.part_seconds) {
@@ -89,6 +89,7 @@ void remesh_mesh(benchmark::State& state, const std::string& name) {
       }
       splits += round.interface_splits;
       moved += round.moved_tetrahedra;
+      nudged += round.nudged_vertices;
       no_flips += round.parts_remeshed_without_flips;
       no_splits += round.parts_remeshed_without_splits;
       kept += round.parts_kept;
@@ -97,6 +98,7 @@ void remesh_mesh(benchmark::State& state, const std::string& name) {
     state.counters["slowest_part_s"] = slowest_part;
     state.counters["splits"] = splits;
     state.counters["moved"] = moved;
+    state.counters["nudged"] = nudged;
     state.counters["no_flips"] = no_flips;
     state.counters["no_splits"] = no_splits;
     state.counters["kept"] = kept;

@@ -81,6 +81,7 @@ class Round {
         SPLIT_TOLERANCE);
     statistics_.interface_splits = settling.splits;
     statistics_.moved_tetrahedra = settling.moved_tetrahedra;
+    statistics_.nudged_vertices = settling.nudged_vertices;
     interface_ = find_part_interface(soup_, part);
     statistics_.interface_facets = static_cast<index_t>(interface_.facets.size());
     statistics_.interface_vertices =

@@ -249,6 +249,47 @@ std::array<index_t, 4> replaced(std::array<index_t, 4> tetrahedron, index_t from
   return tetrahedron;
 }
 
+// Flags the vertices of the facets held by one tetrahedron only.
+std::vector<bool> border_vertex_flags(const TetrahedralSoup& soup) {
+  std::vector<std::array<index_t, 3>> facets;
+  facets.reserve(4 * soup.tetrahedra.size());
+  for (const std::array<index_t, 4>& tetrahedron : soup.tetrahedra) {
+    for (local_index_t f = 0; f < 4; ++f) {
+      facets.push_back(sorted_facet(tetrahedron, f));
+    }
+  }
+  std::sort(facets.begin(), facets.end());
+  std::vector<bool> flags(soup.points.size(), false);
+  for (std::size_t i = 0; i < facets.size();) {
+    std::size_t end = i + 1;
+    while (end < facets.size() && facets[end] == facets[i]) {
+      ++end;
+    }
+    if (end - i == 1) {
+      for (const index_t v : facets[i]) {
+        flags[v] = true;
+      }
+    }
+    i = end;
+  }
+  return flags;
+}
+
+// The unit normal of the triangle; zero when it is degenerate.
+std::array<double, 3> unit_normal(const Point<3>& a, const Point<3>& b, const Point<3>& c) {
+  const Point<3> u = b - a;
+  const Point<3> v = c - a;
+  std::array<double, 3> normal{u.value(1) * v.value(2) - u.value(2) * v.value(1),
+                               u.value(2) * v.value(0) - u.value(0) * v.value(2),
+                               u.value(0) * v.value(1) - u.value(1) * v.value(0)};
+  const double length =
+      std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+  for (double& value : normal) {
+    value = length > 0 ? value / length : 0;
+  }
+  return normal;
+}
+
 class InterfaceSettler {
  public:
   InterfaceSettler(TetrahedralSoup& soup, std::vector<index_t>& part, double max_length,
@@ -265,6 +306,8 @@ class InterfaceSettler {
     const auto rings = interface_edge_rings(soup_, on_interface);
     std::vector<LongEdge> candidates;
     std::vector<std::array<index_t, 2>> unsettled;
+    // (edge, the third vertices of its two border facets in one plane).
+    std::vector<std::array<index_t, 4>> flat;
     for (const auto& [edge, ring] : rings) {
       if (!spans_parts(ring)) {
         continue;
@@ -274,6 +317,8 @@ class InterfaceSettler {
         candidates.push_back({length, edge});
       } else if (is_unsafe_in_a_part(edge, ring)) {
         unsettled.push_back(edge);
+      } else if (const std::optional<std::array<index_t, 2>> facing = flat_pair(edge, ring)) {
+        flat.push_back({edge[0], edge[1], (*facing)[0], (*facing)[1]});
       }
     }
     // Hash order is not stable: the order of the changes comes from lengths and vertices only.
@@ -287,8 +332,7 @@ class InterfaceSettler {
       if (std::any_of(ring.begin(), ring.end(), [&](index_t t) { return taken[t]; })) {
         continue;
       }
-      const Point<3> middle = (soup_.points[candidate.vertices[0]] +
-                               soup_.points[candidate.vertices[1]]) / 2.0;
+      const Point<3> middle = split_point(candidate.vertices, ring);
       if (!is_split_good(candidate.vertices, ring, middle)) {
         unsettled.push_back(candidate.vertices);
         continue;
@@ -309,6 +353,11 @@ class InterfaceSettler {
     std::sort(unsettled.begin(), unsettled.end());
     index_t nb_moved = 0;
     const auto touching = vertices_touching_parts(on_interface);
+    const index_t nb_nudged = nudge_flat_pairs(flat);
+    settling.nudged_vertices += nb_nudged;
+    if (nb_nudged > 0) {
+      return nb_nudged;
+    }
     for (const index_t vertex : touching) {
       nb_moved += give_to_one_part(stars_[vertex]);
     }
@@ -383,6 +432,131 @@ class InterfaceSettler {
       }
     }
     return false;
+  }
+
+  // The third vertices of the two border facets through the edge, in one part, when those
+  // facets lie in one plane to round-off: the part's remesh sees no feature there and may swap
+  // the edge, or move and collapse the vertices in that plane.
+  std::optional<std::array<index_t, 2>> flat_pair(const std::array<index_t, 2>& edge,
+                                                  const Ring& ring) const {
+    absl::InlinedVector<std::pair<index_t, index_t>, 16> facets;  // (part, third vertex)
+    for (const index_t t : ring) {
+      for (const index_t v : soup_.tetrahedra[t]) {
+        if (v != edge[0] && v != edge[1]) {
+          facets.push_back({part_[t], v});
+        }
+      }
+    }
+    std::sort(facets.begin(), facets.end());
+    for (std::size_t i = 0; i < facets.size();) {
+      std::size_t end = i;
+      absl::InlinedVector<index_t, 2> thirds;
+      for (; end < facets.size() && facets[end].first == facets[i].first; ++end) {
+        const bool shared = (end > i && facets[end - 1] == facets[end]) ||
+                            (end + 1 < facets.size() && facets[end + 1] == facets[end]);
+        if (!shared) {
+          thirds.push_back(facets[end].second);
+        }
+      }
+      if (thirds.size() == 2) {
+        const auto n0 = unit_normal(soup_.points[edge[0]], soup_.points[edge[1]],
+                                    soup_.points[thirds[0]]);
+        const auto n1 = unit_normal(soup_.points[edge[0]], soup_.points[edge[1]],
+                                    soup_.points[thirds[1]]);
+        if (std::abs(n0[0] * n1[0] + n0[1] * n1[1] + n0[2] * n1[2]) > FLAT_COSINE) {
+          return std::array<index_t, 2>{thirds[0], thirds[1]};
+        }
+      }
+      i = end;
+    }
+    return std::nullopt;
+  }
+
+  // Moves an inner vertex of each flat pair off the plane, by a small fraction of the target
+  // length along the plane's normal, where no tetrahedron around it goes below the dihedral floor.
+  // Border vertices stay: the border keeps its shape. Returns the number of vertices moved.
+  index_t nudge_flat_pairs(std::vector<std::array<index_t, 4>>& flat) {
+    if (flat.empty()) {
+      return 0;
+    }
+    std::sort(flat.begin(), flat.end());
+    const std::vector<bool> on_border = border_vertex_flags(soup_);
+    absl::flat_hash_set<index_t> nudged;
+    for (const std::array<index_t, 4>& pair : flat) {
+      if (nudged.contains(pair[2]) || nudged.contains(pair[3])) {
+        continue;
+      }
+      for (const index_t vertex : {pair[2], pair[3]}) {
+        if (!on_border[vertex] && nudge(vertex, unit_normal(soup_.points[pair[0]],
+                                                             soup_.points[pair[1]],
+                                                             soup_.points[vertex]))) {
+          nudged.insert(vertex);
+          break;
+        }
+      }
+    }
+    return static_cast<index_t>(nudged.size());
+  }
+
+  bool nudge(index_t vertex, const std::array<double, 3>& normal) {
+    const Point<3> old = soup_.points[vertex];
+    const double step = NUDGE * max_length_;
+    for (const double side : {1.0, -1.0}) {
+      Point<3> moved = old;
+      for (local_index_t i = 0; i < 3; ++i) {
+        moved.set_value(i, old.value(i) + side * step * normal[i]);
+      }
+      soup_.points[vertex] = moved;
+      const Ring& star = stars_.at(vertex);
+      const bool good = std::all_of(star.begin(), star.end(), [&](index_t t) {
+        const auto& v = soup_.tetrahedra[t];
+        return tetrahedron_min_dihedral_cosine(Tetrahedron{
+                   soup_.points[v[0]], soup_.points[v[1]], soup_.points[v[2]],
+                   soup_.points[v[3]]}) <= worst_dihedral_cosine_;
+      });
+      if (good) {
+        return true;
+      }
+    }
+    soup_.points[vertex] = old;
+    return false;
+  }
+
+  // The midpoint of a border edge, which keeps the border's shape; for an inner edge, the
+  // midpoint nudged off the edge's line in a fixed direction: at the midpoint, each interface
+  // facet through the edge would split into two facets in one plane, which the parts' remesh
+  // would not keep.
+  Point<3> split_point(const std::array<index_t, 2>& edge, const Ring& ring) const {
+    Point<3> middle = (soup_.points[edge[0]] + soup_.points[edge[1]]) / 2.0;
+    if (!is_inner_edge(edge, ring)) {
+      return middle;
+    }
+    // Any direction in none of the facets' planes does; this one is in no axis plane.
+    constexpr std::array<double, 3> DIRECTION{0.5377, 0.8314, -0.1392};
+    for (local_index_t i = 0; i < 3; ++i) {
+      middle.set_value(i, middle.value(i) + NUDGE * max_length_ * DIRECTION[i]);
+    }
+    return middle;
+  }
+
+  // An inner edge's ring closes: each facet through the edge is held by two ring tetrahedra.
+  bool is_inner_edge(const std::array<index_t, 2>& edge, const Ring& ring) const {
+    absl::InlinedVector<index_t, 16> thirds;
+    for (const index_t t : ring) {
+      for (const index_t v : soup_.tetrahedra[t]) {
+        if (v != edge[0] && v != edge[1]) {
+          thirds.push_back(v);
+        }
+      }
+    }
+    std::sort(thirds.begin(), thirds.end());
+    for (std::size_t i = 0; i < thirds.size(); i += 2) {
+      if (i + 1 == thirds.size() || thirds[i] != thirds[i + 1] ||
+          (i + 2 < thirds.size() && thirds[i + 2] == thirds[i])) {
+        return false;
+      }
+    }
+    return true;
   }
 
   // Gives the tetrahedra to the part holding most of them (the smallest on a tie), which moves
@@ -489,6 +663,13 @@ class InterfaceSettler {
       part_.push_back(part_[t]);
     }
   }
+
+  // Border facets closer to one plane than this (about 1e-4 degrees) count as flat: the
+  // remesher's own normals then may see them in one plane.
+  static constexpr double FLAT_COSINE = 1 - 1e-12;
+  // The nudge, as a fraction of the longest interface edge (4/3 h): its angle, about 1e-4
+  // radians, is far above round-off and far below any quality figure.
+  static constexpr double NUDGE = 1e-4;
 
   TetrahedralSoup& soup_;
   std::vector<index_t>& part_;

@@ -162,7 +162,8 @@ TEST(SolidPartition, AMovedOrSplitInterfaceIsNotMatched) {
       }
     }
     const SolidPart original = extract_part(soup, members, interface);
-    const SolidPart refined = extract_part(split_soup, split_members, interface);
+    const SolidPart refined =
+        extract_part(split_soup, split_members, find_part_interface(split_soup, split_part));
     EXPECT_TRUE(match_interface(original, soup, *refined.solid).empty());
   }
 }

@@ -53,6 +53,8 @@ struct ParallelRemeshRoundStatistics {
   // Tetrahedra given to another part so that an edge which could not be kept frozen left the
   // interface.
   index_t moved_tetrahedra{0};
+  // Inner vertices nudged off the plane of two interface facets.
+  index_t nudged_vertices{0};
   // Parts whose remesh changed the interface and were remeshed again without flips, then also
   // without splits, and parts kept unchanged because that changed it too.
   index_t parts_remeshed_without_flips{0};

@@ -60,18 +60,25 @@ struct InterfaceSettling {
   index_t splits{0};
   // Tetrahedra given to another part.
   index_t moved_tetrahedra{0};
+  // Inner vertices moved off the plane of two interface facets.
+  index_t nudged_vertices{0};
 };
 
 // Makes the interface one that the parts' remesh leaves alone (see parallel_remesh.h): interface
-// edges longer than `max_length` are split at their midpoints, longest first, each tetrahedron
+// edges longer than `max_length` are split at their midpoints (inner edges a little off it, by
+// 1e-4 times `max_length`, so that the halves of a split facet are not in one plane), longest
+// first, each tetrahedron
 // around the edge giving two of the same part. A split is refused when a new tetrahedron's
 // largest dihedral cosine exceeds `worst_dihedral_cosine` (its smallest dihedral angle would be
 // below the solid's smallest), or when its mean ratio is below both `min_mean_ratio` and the
 // worst of the tetrahedra it replaces. Sweeps of splits that share no tetrahedron run until one
 // splits nothing; then the edges still too long, and the edges and vertices where a part touches
 // itself (its walks around them would see one side only), are taken off the interface by giving
-// all their tetrahedra to the part holding most of them, and the sweeps start again, until
-// nothing changes (or a bound on the sweeps is reached).
+// all their tetrahedra to the part holding most of them. Where two border facets of a part
+// through an interface edge lie in one plane (the part's remesh sees no feature there), an inner
+// vertex of theirs is nudged off the plane by 1e-4 times `max_length`, under the same dihedral
+// floor. The sweeps start again after each change, until nothing changes (or a bound on the
+// sweeps is reached).
 TALVOCOMMON_PARALLEL_REMESHER_SOLID_EXPORT InterfaceSettling settle_interface(
     TetrahedralSoup& soup, std::vector<index_t>& part, double max_length,
     double worst_dihedral_cosine, double min_mean_ratio);
