@@ -439,35 +439,21 @@ class InterfaceSettler {
   // the edge, or move and collapse the vertices in that plane.
   std::optional<std::array<index_t, 2>> flat_pair(const std::array<index_t, 2>& edge,
                                                   const Ring& ring) const {
-    absl::InlinedVector<std::pair<index_t, index_t>, 16> facets;  // (part, third vertex)
-    for (const index_t t : ring) {
-      for (const index_t v : soup_.tetrahedra[t]) {
-        if (v != edge[0] && v != edge[1]) {
-          facets.push_back({part_[t], v});
-        }
+    const auto border = part_border_facets_through(edge, ring);
+    for (std::size_t i = 0; i + 1 < border.size(); ++i) {
+      const bool pair = border[i].first == border[i + 1].first &&
+                        (i + 2 == border.size() || border[i + 2].first != border[i].first) &&
+                        (i == 0 || border[i - 1].first != border[i].first);
+      if (!pair) {
+        continue;
       }
-    }
-    std::sort(facets.begin(), facets.end());
-    for (std::size_t i = 0; i < facets.size();) {
-      std::size_t end = i;
-      absl::InlinedVector<index_t, 2> thirds;
-      for (; end < facets.size() && facets[end].first == facets[i].first; ++end) {
-        const bool shared = (end > i && facets[end - 1] == facets[end]) ||
-                            (end + 1 < facets.size() && facets[end + 1] == facets[end]);
-        if (!shared) {
-          thirds.push_back(facets[end].second);
-        }
+      const index_t a = border[i].second;
+      const index_t b = border[i + 1].second;
+      const auto n0 = unit_normal(soup_.points[edge[0]], soup_.points[edge[1]], soup_.points[a]);
+      const auto n1 = unit_normal(soup_.points[edge[0]], soup_.points[edge[1]], soup_.points[b]);
+      if (std::abs(n0[0] * n1[0] + n0[1] * n1[1] + n0[2] * n1[2]) > FLAT_COSINE) {
+        return std::array<index_t, 2>{a, b};
       }
-      if (thirds.size() == 2) {
-        const auto n0 = unit_normal(soup_.points[edge[0]], soup_.points[edge[1]],
-                                    soup_.points[thirds[0]]);
-        const auto n1 = unit_normal(soup_.points[edge[0]], soup_.points[edge[1]],
-                                    soup_.points[thirds[1]]);
-        if (std::abs(n0[0] * n1[0] + n0[1] * n1[1] + n0[2] * n1[2]) > FLAT_COSINE) {
-          return std::array<index_t, 2>{thirds[0], thirds[1]};
-        }
-      }
-      i = end;
     }
     return std::nullopt;
   }
@@ -593,12 +579,12 @@ class InterfaceSettler {
                        [&](index_t t) { return part_[t] != part_[ring.front()]; });
   }
 
-  // True when a part holds more than two border facets through the edge: it touches itself along
-  // the edge, which its walks around the edge cannot follow.
-  bool is_unsafe_in_a_part(const std::array<index_t, 2>& edge, const Ring& ring) const {
-    // Each ring tetrahedron holds two facets through the edge, named by their third vertex; a
-    // facet is on its part's border when no other tetrahedron of that part holds it.
-    absl::InlinedVector<std::pair<index_t, index_t>, 16> facets;  // (part, third vertex)
+  // The facets through the edge on their part's border, as (part, third vertex), sorted. Each
+  // ring tetrahedron holds two facets through the edge; a facet is on its part's border when no
+  // other tetrahedron of that part holds it.
+  absl::InlinedVector<std::pair<index_t, index_t>, 16> part_border_facets_through(
+      const std::array<index_t, 2>& edge, const Ring& ring) const {
+    absl::InlinedVector<std::pair<index_t, index_t>, 16> facets;
     for (const index_t t : ring) {
       for (const index_t v : soup_.tetrahedra[t]) {
         if (v != edge[0] && v != edge[1]) {
@@ -607,18 +593,25 @@ class InterfaceSettler {
       }
     }
     std::sort(facets.begin(), facets.end());
-    for (std::size_t i = 0; i < facets.size();) {
-      std::size_t end = i;
-      index_t nb_border = 0;
-      for (; end < facets.size() && facets[end].first == facets[i].first; ++end) {
-        const bool shared = (end > i && facets[end - 1] == facets[end]) ||
-                            (end + 1 < facets.size() && facets[end + 1] == facets[end]);
-        nb_border += shared ? 0 : 1;
+    absl::InlinedVector<std::pair<index_t, index_t>, 16> border;
+    for (std::size_t i = 0; i < facets.size(); ++i) {
+      const bool shared = (i > 0 && facets[i - 1] == facets[i]) ||
+                          (i + 1 < facets.size() && facets[i + 1] == facets[i]);
+      if (!shared) {
+        border.push_back(facets[i]);
       }
-      if (nb_border > 2) {
+    }
+    return border;
+  }
+
+  // True when a part holds more than two border facets through the edge: it touches itself along
+  // the edge, which its walks around the edge cannot follow.
+  bool is_unsafe_in_a_part(const std::array<index_t, 2>& edge, const Ring& ring) const {
+    const auto border = part_border_facets_through(edge, ring);
+    for (std::size_t i = 0; i + 2 < border.size(); ++i) {
+      if (border[i].first == border[i + 2].first) {
         return true;
       }
-      i = end;
     }
     return false;
   }
