@@ -8,6 +8,8 @@ packages=(cmake ninja-build g++ pkg-config libabsl-dev libgtest-dev libgmock-dev
           libbenchmark-dev libgmp-dev gmsh python3-meshio)
 # The Python module and its tests.
 packages+=(pybind11-dev python3-dev python3-numpy python3-pytest)
+# The parallel remesher's partitioner; without it that library is left out.
+packages+=(libmetis-dev)
 if [[ "${1:-}" == "bench" ]]; then
   packages+=(libcgal-dev)
 fi

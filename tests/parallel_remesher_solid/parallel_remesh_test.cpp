@@ -1,0 +1,355 @@
+// Remeshing by parts on several threads: the partition and its interface, the splits of long
+// interface edges, the extraction of parts and the check that a part kept its interface, then
+// whole runs on the real cube and L-shape meshes, which must keep the remesher's guarantees, be
+// consistent after gluing and come out the same twice.
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+#include <vector>
+
+#include <absl/strings/str_cat.h>
+
+#include <gtest/gtest.h>
+
+#include "support/mesh_fixtures.h"
+#include "talvo/geometry/basic_objects.h"
+#include "talvo/geometry/distances.h"
+#include "talvo/geometry/measures.h"
+#include "talvo/geometry/predicates.h"
+#include "talvo/mesh/tetrahedral_solid.h"
+#include "talvo/mesh/tetrahedral_solid_builder.h"
+#include "talvo/parallel_remesher_solid/parallel_remesh.h"
+#include "talvo/parallel_remesher_solid/parallel_remesher_solid_exception.h"
+#include "talvo/parallel_remesher_solid/solid_partition.h"
+#include "talvo/remesher_solid/mesh_quality.h"
+
+namespace talvo {
+namespace {
+
+double soup_volume(const TetrahedralSoup& soup) {
+  double volume = 0;
+  for (const auto& t : soup.tetrahedra) {
+    volume += tetrahedron_volume(
+        Tetrahedron{soup.points[t[0]], soup.points[t[1]], soup.points[t[2]], soup.points[t[3]]});
+  }
+  return volume;
+}
+
+// The sorted vertex triples held by exactly one tetrahedron of each listed part.
+std::set<std::array<index_t, 3>> shared_facets(const TetrahedralSoup& soup,
+                                               const std::vector<index_t>& part) {
+  std::map<std::array<index_t, 3>, std::set<index_t>> parts_of_facet;
+  for (index_t t = 0; t < soup.tetrahedra.size(); ++t) {
+    for (local_index_t f = 0; f < 4; ++f) {
+      std::array<index_t, 3> facet;
+      local_index_t next = 0;
+      for (local_index_t v = 0; v < 4; ++v) {
+        if (v != f) {
+          facet[next++] = soup.tetrahedra[t][v];
+        }
+      }
+      std::sort(facet.begin(), facet.end());
+      parts_of_facet[facet].insert(part[t]);
+    }
+  }
+  std::set<std::array<index_t, 3>> shared;
+  for (const auto& [facet, parts] : parts_of_facet) {
+    if (parts.size() == 2) {
+      shared.insert(facet);
+    }
+  }
+  return shared;
+}
+
+TEST(SolidPartition, PartsAreBalancedDeterministicAndTheirInterfaceIsWhatTheyShare) {
+  TetrahedralSolid<3> solid;
+  test::load_test_solid("cube_1e3", solid);
+  const TetrahedralSoup soup = soup_from_solid(solid);
+  const std::vector<index_t> part = partition_tetrahedra(soup, 4, 1);
+  EXPECT_EQ(part, partition_tetrahedra(soup, 4, 1));
+  std::vector<index_t> sizes(4, 0);
+  for (const index_t p : part) {
+    ASSERT_LT(p, 4u);
+    ++sizes[p];
+  }
+  for (const index_t size : sizes) {
+    EXPECT_GT(size, soup.tetrahedra.size() / 5);
+  }
+
+  const PartInterface interface = find_part_interface(soup, part);
+  const std::set<std::array<index_t, 3>> expected = shared_facets(soup, part);
+  const std::set<std::array<index_t, 3>> found(interface.facets.begin(), interface.facets.end());
+  EXPECT_EQ(found, expected);
+  EXPECT_FALSE(expected.empty());
+  for (const auto& facet : expected) {
+    for (const index_t v : facet) {
+      EXPECT_TRUE(interface.vertices[v]);
+    }
+  }
+
+  // Each part is a consistent solid of its own whose interface facets are border facets, and
+  // whose points are the global ones.
+  index_t nb_tetrahedra = 0;
+  std::vector<std::vector<index_t>> members(4);
+  for (index_t t = 0; t < part.size(); ++t) {
+    members[part[t]].push_back(t);
+  }
+  for (index_t p = 0; p < 4; ++p) {
+    SCOPED_TRACE(p);
+    const SolidPart extracted = extract_part(soup, members[p], interface);
+    test::expect_consistent(*extracted.solid);
+    nb_tetrahedra += extracted.solid->nb_polyhedra();
+    EXPECT_EQ(extracted.global_tetrahedra, members[p]);
+    for (index_t v = 0; v < extracted.solid->nb_vertices(); ++v) {
+      EXPECT_EQ(extracted.solid->point(v), soup.points[extracted.global_vertices[v]]);
+    }
+    EXPECT_FALSE(extracted.interface_facets.empty());
+    // Unchanged, the part matches its interface, each interface vertex to its global index.
+    const std::vector<index_t> matched = match_interface(extracted, soup, *extracted.solid);
+    ASSERT_EQ(matched.size(), extracted.solid->nb_vertices());
+    for (index_t v = 0; v < matched.size(); ++v) {
+      const index_t global = extracted.global_vertices[v];
+      EXPECT_EQ(matched[v], interface.vertices[global] ? global : NO_ID);
+    }
+  }
+  EXPECT_EQ(nb_tetrahedra, soup.tetrahedra.size());
+}
+
+TEST(SolidPartition, RefusesPartCountsOutsideTheTetrahedra) {
+  TetrahedralSolid<3> solid;
+  test::build_two_tetrahedra(solid);
+  const TetrahedralSoup soup = soup_from_solid(solid);
+  EXPECT_THROW(partition_tetrahedra(soup, 0, 1), TalvoCommonParallelRemesherSolidException);
+  EXPECT_THROW(partition_tetrahedra(soup, 3, 1), TalvoCommonParallelRemesherSolidException);
+  EXPECT_EQ(partition_tetrahedra(soup, 1, 1), (std::vector<index_t>{0, 0}));
+}
+
+TEST(SolidPartition, AMovedOrSplitInterfaceIsNotMatched) {
+  TetrahedralSolid<3> solid;
+  test::load_test_solid("cube_1e3", solid);
+  const TetrahedralSoup soup = soup_from_solid(solid);
+  const std::vector<index_t> part = partition_tetrahedra(soup, 2, 1);
+  const PartInterface interface = find_part_interface(soup, part);
+  std::vector<index_t> members;
+  for (index_t t = 0; t < part.size(); ++t) {
+    if (part[t] == 0) {
+      members.push_back(t);
+    }
+  }
+  {
+    SolidPart extracted = extract_part(soup, members, interface);
+    TetrahedralSolidBuilder<3> builder{*extracted.solid};
+    const index_t global = extracted.interface_vertices.front();
+    const index_t local = static_cast<index_t>(
+        std::lower_bound(extracted.global_vertices.begin(), extracted.global_vertices.end(),
+                         global) -
+        extracted.global_vertices.begin());
+    Point<3> moved = extracted.solid->point(local);
+    moved.set_value(0, moved.value(0) + 1e-9);
+    builder.set_point(local, moved);
+    EXPECT_TRUE(match_interface(extracted, soup, *extracted.solid).empty());
+  }
+  {
+    // An interface facet split in two in the part: its vertices are all there, the facet is not.
+    TetrahedralSoup split_soup = soup;
+    std::vector<index_t> split_part = part;
+    ASSERT_GT(settle_interface(split_soup, split_part, mean_edge_length(solid), 1, 0).splits, 0u);
+    std::vector<index_t> split_members;
+    for (index_t t = 0; t < split_part.size(); ++t) {
+      if (split_part[t] == 0) {
+        split_members.push_back(t);
+      }
+    }
+    const SolidPart original = extract_part(soup, members, interface);
+    const SolidPart refined =
+        extract_part(split_soup, split_members, find_part_interface(split_soup, split_part));
+    EXPECT_TRUE(match_interface(original, soup, *refined.solid).empty());
+  }
+}
+
+TEST(SolidPartition, SettlingKeepsVolumeAndPartsAndShortensTheInterface) {
+  TetrahedralSolid<3> solid;
+  test::load_test_solid("lshape_1e3", solid);
+  TetrahedralSoup soup = soup_from_solid(solid);
+  std::vector<index_t> part = partition_tetrahedra(soup, 3, 2);
+  const double volume = soup_volume(soup);
+  const double max_length = 4.0 / 3.0 * mean_edge_length(solid);
+  const InterfaceSettling settling = settle_interface(soup, part, max_length, 1, 0);
+  const index_t nb_splits = settling.splits;
+  EXPECT_GT(nb_splits, 0u);
+  EXPECT_EQ(part.size(), soup.tetrahedra.size());
+  EXPECT_EQ(soup.points.size(), solid.nb_vertices() + nb_splits);
+  EXPECT_NEAR(soup_volume(soup), volume, 1e-12 * volume);
+
+  // With no quality floor every long interface edge goes, and the glued result is consistent.
+  const PartInterface interface = find_part_interface(soup, part);
+  for (const auto& facet : interface.facets) {
+    for (local_index_t i = 0; i < 3; ++i) {
+      EXPECT_LE(point_point_distance(soup.points[facet[i]], soup.points[facet[(i + 1) % 3]]),
+                max_length);
+    }
+  }
+  TetrahedralSolid<3> split_solid;
+  TetrahedralSolidBuilder<3> builder{split_solid};
+  write_soup_to_solid(soup, split_solid, builder);
+  test::expect_consistent(split_solid);
+  for (index_t t = 0; t < split_solid.nb_polyhedra(); ++t) {
+    EXPECT_EQ(tetrahedron_volume_sign(split_solid.tetrahedron(t)), SIDE::positive);
+  }
+
+  // The solid's worst dihedral angle as the floor refuses whatever would go below it.
+  TetrahedralSoup floored = soup_from_solid(solid);
+  std::vector<index_t> floored_part = partition_tetrahedra(floored, 3, 2);
+  const index_t nb_before = static_cast<index_t>(floored.tetrahedra.size());
+  double worst_cosine = -1;
+  for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
+    worst_cosine = std::max(worst_cosine, tetrahedron_min_dihedral_cosine(solid.tetrahedron(t)));
+  }
+  settle_interface(floored, floored_part, max_length, worst_cosine, 0.4);
+  for (index_t t = nb_before; t < floored.tetrahedra.size(); ++t) {
+    const auto& v = floored.tetrahedra[t];
+    EXPECT_LE(tetrahedron_min_dihedral_cosine(Tetrahedron{floored.points[v[0]], floored.points[v[1]],
+                                                          floored.points[v[2]], floored.points[v[3]]}),
+              worst_cosine);
+  }
+}
+
+// Every border facet in one of the domain's axis planes, and the set of those planes.
+std::set<std::pair<local_index_t, double>> border_planes(const TetrahedralSolid<3>& solid,
+                                                         index_t& off_plane) {
+  std::set<std::pair<local_index_t, double>> planes;
+  off_plane = 0;
+  for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
+    for (const PolyhedronFacet& facet : solid.polyhedron_facets_on_border(t)) {
+      const auto v = solid.polyhedron_facet_vertices(facet);
+      bool found = false;
+      for (local_index_t axis = 0; axis < 3 && !found; ++axis) {
+        const double value = solid.point(v[0]).value(axis);
+        if (solid.point(v[1]).value(axis) == value && solid.point(v[2]).value(axis) == value) {
+          planes.insert({axis, value});
+          found = true;
+        }
+      }
+      off_plane += found ? 0 : 1;
+    }
+  }
+  return planes;
+}
+
+double border_area(const TetrahedralSolid<3>& solid) {
+  double area = 0;
+  for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
+    for (const PolyhedronFacet& facet : solid.polyhedron_facets_on_border(t)) {
+      area += triangle_area(solid.triangle(facet));
+    }
+  }
+  return area;
+}
+
+struct ParallelCase {
+  const char* mesh;
+  index_t nb_threads;
+};
+
+class ParallelRemeshGuarantees : public testing::TestWithParam<ParallelCase> {};
+
+TEST_P(ParallelRemeshGuarantees, GluedResultKeepsTheRemeshersGuaranteesAndIsDeterministic) {
+  const ParallelCase& param = GetParam();
+  TetrahedralSolid<3> solid;
+  test::load_test_solid(param.mesh, solid);
+  const double h = mean_edge_length(solid);
+  const MeshQuality before = measure_mesh_quality(solid, h);
+  index_t off_plane = 0;
+  const auto planes = border_planes(solid, off_plane);
+  ASSERT_EQ(off_plane, 0u);
+  const double volume = soup_volume(soup_from_solid(solid));
+  const double area = border_area(solid);
+
+  ParallelRemeshOptions options;
+  options.remesh.target_edge_length = h;
+  options.remesh.iterations = 1;
+  options.nb_threads = param.nb_threads;
+  TetrahedralSolidBuilder<3> builder{solid};
+  const ParallelRemeshStatistics statistics = remesh(solid, builder, options);
+
+  test::expect_consistent(solid);
+  const MeshQuality after = measure_mesh_quality(solid, h);
+  for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
+    ASSERT_EQ(tetrahedron_volume_sign(solid.tetrahedron(t)), SIDE::positive);
+  }
+  EXPECT_GE(after.min_dihedral_angle, before.min_dihedral_angle);
+  EXPECT_GT(after.share_edges_in_band, before.share_edges_in_band);
+  EXPECT_GT(after.mean_mean_ratio, before.mean_mean_ratio);
+  EXPECT_EQ(border_planes(solid, off_plane), planes);
+  EXPECT_EQ(off_plane, 0u);
+  EXPECT_NEAR(soup_volume(soup_from_solid(solid)), volume, 1e-12 * volume);
+  EXPECT_NEAR(border_area(solid), area, 1e-12 * area);
+
+  ASSERT_EQ(statistics.rounds.size(), 2u);
+  for (const ParallelRemeshRoundStatistics& round : statistics.rounds) {
+    EXPECT_EQ(round.nb_parts, param.nb_threads);
+    EXPECT_GT(round.interface_facets, 0u);
+    // A part kept whole is allowed but must stay the exception.
+    EXPECT_EQ(round.parts_kept, 0u);
+    EXPECT_EQ(round.part_seconds.size(), param.nb_threads);
+  }
+
+  // The same input and thread count give the same mesh.
+  TetrahedralSolid<3> again;
+  test::load_test_solid(param.mesh, again);
+  TetrahedralSolidBuilder<3> again_builder{again};
+  remesh(again, again_builder, options);
+  const TetrahedralSoup first = soup_from_solid(solid);
+  const TetrahedralSoup second = soup_from_solid(again);
+  EXPECT_EQ(first.tetrahedra, second.tetrahedra);
+  EXPECT_TRUE(first.points == second.points);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealMeshes, ParallelRemeshGuarantees,
+                         testing::Values(ParallelCase{"cube_1e4", 2}, ParallelCase{"cube_1e4", 4},
+                                         ParallelCase{"lshape_1e4", 2},
+                                         ParallelCase{"lshape_1e4", 4}),
+                         [](const testing::TestParamInfo<ParallelCase>& info) {
+                           return absl::StrCat(info.param.mesh, "_", info.param.nb_threads,
+                                               "_threads");
+                         });
+
+TEST(ParallelRemesh, OneThreadIsOneRoundOverTheWholeSolid) {
+  TetrahedralSolid<3> solid;
+  test::load_test_solid("lshape_1e3", solid);
+  ParallelRemeshOptions options;
+  options.remesh.target_edge_length = mean_edge_length(solid);
+  options.remesh.iterations = 1;
+  TetrahedralSolidBuilder<3> builder{solid};
+  const ParallelRemeshStatistics statistics = remesh(solid, builder, options);
+  ASSERT_EQ(statistics.rounds.size(), 1u);
+  EXPECT_EQ(statistics.rounds[0].interface_facets, 0u);
+  EXPECT_EQ(statistics.rounds[0].interface_splits, 0u);
+  test::expect_consistent(solid);
+}
+
+TEST(ParallelRemesh, RefusesBadOptionsBeforeChangingAnything) {
+  TetrahedralSolid<3> solid;
+  test::build_two_tetrahedra(solid);
+  TetrahedralSolidBuilder<3> builder{solid};
+  ParallelRemeshOptions good;
+  good.remesh.target_edge_length = 1;
+  ParallelRemeshOptions no_threads = good;
+  no_threads.nb_threads = 0;
+  ParallelRemeshOptions no_length = good;
+  no_length.remesh.target_edge_length = 0;
+  ParallelRemeshOptions too_many_parts = good;
+  too_many_parts.nb_parts = 3;
+  for (const ParallelRemeshOptions& options : {no_threads, no_length, too_many_parts}) {
+    EXPECT_THROW(remesh(solid, builder, options), TalvoCommonParallelRemesherSolidException);
+    EXPECT_EQ(solid.nb_polyhedra(), 2u);
+    EXPECT_EQ(solid.nb_vertices(), 5u);
+  }
+  TetrahedralSolid<3> empty;
+  TetrahedralSolidBuilder<3> empty_builder{empty};
+  EXPECT_THROW(remesh(empty, empty_builder, good), TalvoCommonParallelRemesherSolidException);
+}
+
+}  // namespace
+}  // namespace talvo
