@@ -53,7 +53,15 @@ void run_split_pass(RemeshPass& pass) {
     progress.advance(i);
     // Splits remove only the edge they split: every other candidate is still there.
     const std::array<index_t, 2>& vertices = candidates[i].vertices;
-    const PolyhedronFacetEdge edge = solid.polyhedron_facet_edge_from_vertices(vertices).value();
+    // At a vertex where the solid touches itself, the walk around it sees one side only: an
+    // edge of the other side has no handle from it and is left alone.
+    const std::optional<PolyhedronFacetEdge> found =
+        solid.polyhedron_facet_edge_from_vertices(vertices);
+    if (!found) {
+      ++pass.statistics.refused_by_validity;
+      continue;
+    }
+    const PolyhedronFacetEdge edge = *found;
     const Point<3> middle = solid.edge_barycenter(vertices);
     if (!is_split_edge_valid(solid, edge, middle)) {
       ++pass.statistics.refused_by_validity;

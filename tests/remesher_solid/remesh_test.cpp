@@ -447,3 +447,25 @@ TEST(Remesh, ImprovementModeRemovesSliversAndKeepsTheSizing) {
 
 }  // namespace
 }  // namespace talvo
+
+namespace talvo {
+namespace {
+
+// Two tetrahedra touching only at vertex 0: the walk around 0 sees one of them, so the long edges
+// of the other have no handle from 0. The remesher leaves them alone instead of failing.
+TEST(Remesh, SolidTouchingItselfAtAVertex) {
+  TetrahedralSolid<3> solid;
+  test::build_solid({Point<3>{{0, 0, 0}}, Point<3>{{1, 0, 0}}, Point<3>{{0, 1, 0}},
+                     Point<3>{{0, 0, 1}}, Point<3>{{-1, 0, 0}}, Point<3>{{0, -1, 0}},
+                     Point<3>{{0, 0, -1}}},
+                    {{0, 1, 2, 3}, {0, 4, 5, 6}}, solid);
+  TetrahedralSolidBuilder<3> builder{solid};
+  RemeshOptions options;
+  options.target_edge_length = 0.3;
+  options.iterations = 1;
+  EXPECT_NO_THROW(remesh(solid, builder, options));
+  test::expect_consistent(solid);
+}
+
+}  // namespace
+}  // namespace talvo
