@@ -89,12 +89,13 @@ const std::map<std::string, std::string>& command_help() {
        "chain of mesh edges and every triangle a union of mesh facets. Exit 1 when a cut could\n"
        "not be made conformal (the mesh is still written).\n"},
       {"remesh",
-       "usage: talvo remesh IN OUT [--length H] [--iterations N] [--feature-angle DEG]\n"
+       "usage: talvo remesh IN OUT [--length H] [--iterations N] [--feature-angle DEG] [--improve]\n"
        "Splits long edges, collapses short ones, flips and smooths, towards the edge length H\n"
        "(default: the mean edge length of IN), N iterations (default 3). The border keeps its\n"
        "shape; border edges sharper than DEG degrees (default 30) stay. No dihedral angle goes\n"
        "below the input's smallest. Prints the quality report before and after. A progress\n"
-       "bar is shown on a terminal.\n"},
+       "bar is shown on a terminal. With --improve the sizing is kept: only flips, smoothing\n"
+       "and the removal of slivers run, and no vertex is added.\n"},
   };
   return help;
 }
@@ -530,7 +531,8 @@ void print_quality(const std::string& when, const MeshQuality& quality) {
 
 int run_remesh(int argc, char** argv) {
   const Arguments arguments =
-      parse_arguments(argc, argv, "remesh", 2, {}, {"--length", "--iterations", "--feature-angle"});
+      parse_arguments(argc, argv, "remesh", 2, {"--improve"},
+                      {"--length", "--iterations", "--feature-angle"});
   mesh_file_format(arguments.files[1]);
   const double length = arguments.number("--length", 0);  // 0: the mean edge length
   if (length < 0) {
@@ -543,12 +545,20 @@ int run_remesh(int argc, char** argv) {
   }
   options.iterations = static_cast<index_t>(iterations);
   options.feature_angle = arguments.number("--feature-angle", options.feature_angle);
+  if (arguments.has("--improve")) {
+    options.mode = RemeshMode::improve;
+  }
   LoadedSolid loaded;
   load(arguments.files[0], loaded);
   options.target_edge_length = length > 0 ? length : mean_edge_length(loaded.solid);
   const Measures before = measure(loaded.solid);
-  std::cout << arguments.files[0] << ": remeshing towards edge length " << std::setprecision(6)
-            << options.target_edge_length << ", " << options.iterations << " iteration(s)\n";
+  if (options.mode == RemeshMode::improve) {
+    std::cout << arguments.files[0] << ": improving, sizing kept, " << options.iterations
+              << " iteration(s)\n";
+  } else {
+    std::cout << arguments.files[0] << ": remeshing towards edge length " << std::setprecision(6)
+              << options.target_edge_length << ", " << options.iterations << " iteration(s)\n";
+  }
   print_quality("before", measure_mesh_quality(loaded.solid, options.target_edge_length));
   const std::pair<bool, bool> complete = references_complete(loaded);
   TetrahedralSolidBuilder<3> builder{loaded.solid};

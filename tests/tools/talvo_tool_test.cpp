@@ -119,6 +119,13 @@ TEST(TalvoToolTest, ImproveAndRemeshKeepVolumeAndBorderAndStayQuietWhenPiped) {
   EXPECT_THAT(remesh.out, HasSubstr("iteration 0 split"));
   EXPECT_EQ(remesh.err, "");
   expect_unit_cube(remeshed);
+
+  const std::string kept = temp_path("kept.mesh");
+  const ToolRun sizing_kept = talvo("remesh " + cube + " " + kept + " --improve --iterations 1");
+  EXPECT_EQ(sizing_kept.exit_code, 0) << sizing_kept.err;
+  EXPECT_THAT(sizing_kept.out, HasSubstr("iteration 0 sliver"));
+  EXPECT_THAT(sizing_kept.out, testing::Not(HasSubstr(" split:")));
+  expect_unit_cube(kept);
 }
 
 // The reference of a cube face: 1 to 6 by the axis and side of the plane the triangle lies in.
