@@ -20,6 +20,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/lshape_notch.h"
 #include "support/mesh_fixtures.h"
 #include "talvo/cutter_solid/cut_along_path.h"
 #include "talvo/cutter_solid/cutter_solid_exception.h"
@@ -271,23 +272,7 @@ class CutRunner {
 
 // Whether the segment stays out of the L-shape's notch (x > 0.5 and y > 0.5) by a margin.
 bool stays_in_lshape(const Point<3>& a, const Point<3>& b) {
-  constexpr double margin = 1e-9;
-  // Parameter interval where coordinate c exceeds 0.5 - margin.
-  const auto above = [&](int c) {
-    const double from = a.value(c) - (0.5 - margin);
-    const double to = b.value(c) - (0.5 - margin);
-    if (from <= 0 && to <= 0) {
-      return std::array<double, 2>{1, 0};
-    }
-    if (from > 0 && to > 0) {
-      return std::array<double, 2>{0, 1};
-    }
-    const double crossing = from / (from - to);
-    return from > 0 ? std::array<double, 2>{0, crossing} : std::array<double, 2>{crossing, 1};
-  };
-  const std::array<double, 2> x = above(0);
-  const std::array<double, 2> y = above(1);
-  return std::min(x[1], y[1]) < std::max(x[0], y[0]);
+  return test::notch_overlap(a, b, 0.5 - 1e-9) < 0;
 }
 
 struct RandomCase {

@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "support/lshape_notch.h"
 #include "support/mesh_fixtures.h"
 #include "talvo/cutter_solid/cutter_solid_exception.h"
 #include "talvo/geometry/distances.h"
@@ -232,29 +233,11 @@ void expect_walk_follows_segment(const TetrahedralSolid<3>& solid, index_t begin
 enum class NotchCrossing { enters, stays_out, grazes };
 
 NotchCrossing notch_crossing(const Point<3>& a, const Point<3>& b, double margin) {
-  // Parameters where x and y exceed 0.5 form intervals; the segment enters the notch where both do.
-  const auto above = [](double from, double to, double level) {
-    std::array<double, 2> interval{1, 0};  // empty
-    if (from > level && to > level) {
-      interval = {0, 1};
-    } else if (from > level || to > level) {
-      const double crossing = (level - from) / (to - from);
-      interval = from > level ? std::array<double, 2>{0, crossing}
-                              : std::array<double, 2>{crossing, 1};
-    }
-    return interval;
-  };
-  double deepest = -1;
-  for (const double level_shift : {margin, -margin}) {
-    const std::array<double, 2> x = above(a.value(0), b.value(0), 0.5 + level_shift);
-    const std::array<double, 2> y = above(a.value(1), b.value(1), 0.5 + level_shift);
-    const double overlap = std::min(x[1], y[1]) - std::max(x[0], y[0]);
-    if (level_shift > 0 && overlap > 0) {
-      return NotchCrossing::enters;
-    }
-    deepest = overlap;
+  if (test::notch_overlap(a, b, 0.5 + margin) > 0) {
+    return NotchCrossing::enters;
   }
-  return deepest <= 0 ? NotchCrossing::stays_out : NotchCrossing::grazes;
+  return test::notch_overlap(a, b, 0.5 - margin) <= 0 ? NotchCrossing::stays_out
+                                                      : NotchCrossing::grazes;
 }
 
 struct MeshCase {
