@@ -133,15 +133,27 @@ bool SolidPathFinder::find_next_paths(std::vector<SolidPath>& paths) const {
   PreviousPaths previous_paths{std::make_unique<SolidPath>(paths[paths.size() - 2]),
                                std::make_unique<SolidPath>(paths.back())};
   for (std::size_t step = 0; step <= max_steps; ++step) {
-    if (stop_propagation(paths.back())) {
-      if (paths.back().vertex != end_) {
+    std::optional<SolidPath> next;
+    if (paths.back().is_facet()) {
+      // The stop test and the step both go through the facet's other side: match it once.
+      // An inner facet here: border facets ended the walk above.
+      const PolyhedronFacet across = solid_.polyhedron_adjacent_facet(paths.back().facet).value();
+      if (solid_.polyhedron_vertex(opposite_vertex(across)) == end_) {
         paths.emplace_back(end_);
+        return true;
       }
-      return true;
+      next = find_next_facet(across);
+    } else {
+      if (stop_propagation(paths.back())) {
+        if (paths.back().vertex != end_) {
+          paths.emplace_back(end_);
+        }
+        return true;
+      }
+      *previous_paths.previous = paths[paths.size() - 2];
+      *previous_paths.current = paths.back();
+      next = next_intersection(previous_paths);
     }
-    *previous_paths.previous = paths[paths.size() - 2];
-    *previous_paths.current = paths.back();
-    std::optional<SolidPath> next = next_intersection(previous_paths);
     if (!next) {
       return false;
     }
