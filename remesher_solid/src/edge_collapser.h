@@ -92,11 +92,14 @@ class EdgeCollapser {
   }
 
   bool is_middle_allowed(const std::array<index_t, 2>& ends) const {
+    // A feature vertex stays where it is, inside the solid too (a caller's immuable vertex).
+    if (pass_.features.is_feature_vertex(ends[0]) || pass_.features.is_feature_vertex(ends[1])) {
+      return false;
+    }
     if (!on_border_[ends[0]] && !on_border_[ends[1]]) {
       return true;
     }
-    if (!on_border_[ends[0]] || !on_border_[ends[1]] || pass_.features.is_feature_vertex(ends[0]) ||
-        pass_.features.is_feature_vertex(ends[1])) {
+    if (!on_border_[ends[0]] || !on_border_[ends[1]]) {
       return false;
     }
     const BorderPlane first = border_plane(pass_.solid, ends[0]);

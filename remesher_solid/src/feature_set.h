@@ -20,6 +20,14 @@ class FeatureSet {
   // `feature_angle` in degrees.
   static FeatureSet detect(const TetrahedralSolid<3>& solid, double feature_angle);
 
+  // The caller's features join the detected ones; an edge brings its vertices.
+  void add_vertex(index_t vertex) { vertices_.insert(vertex); }
+  void add_edge(std::array<index_t, 2> edge) {
+    edges_.insert(sorted(edge));
+    vertices_.insert(edge[0]);
+    vertices_.insert(edge[1]);
+  }
+
   bool is_feature_vertex(index_t vertex) const { return vertices_.contains(vertex); }
   bool is_feature_edge(std::array<index_t, 2> edge) const { return edges_.contains(sorted(edge)); }
   index_t nb_vertices() const { return static_cast<index_t>(vertices_.size()); }

@@ -75,7 +75,22 @@ bool has_forbidden_elements(const RemeshPass& pass) {
          !pass.constraints().forbidden_facets.empty();
 }
 
+// A facet bounded by feature edges only lies on a kept surface (a caller's frozen interface
+// inside the solid, say): a flip would take it away without touching any of its edges.
+bool is_feature_facet(const RemeshPass& pass, const PolyhedronFacet& facet) {
+  const auto vertices = pass.solid.polyhedron_facet_vertices(facet);
+  for (local_index_t i = 0; i < 3; ++i) {
+    if (!pass.features.is_feature_edge({vertices[i], vertices[(i + 1) % 3]})) {
+      return false;
+    }
+  }
+  return true;
+}
+
 Refusal try_flip_facet(RemeshPass& pass, const PolyhedronFacet& facet) {
+  if (is_feature_facet(pass, facet)) {
+    return Refusal::constraints;
+  }
   const bool inner = pass.solid.polyhedron_adjacent(facet).has_value();
   if ((!inner || has_forbidden_elements(pass)) &&
       !is_swap_facet_allowed_by_constraints(pass.modifiable(), facet, std::nullopt,

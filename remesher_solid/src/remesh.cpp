@@ -51,6 +51,26 @@ void check_options(const TetrahedralSolid<3>& solid, const RemeshOptions& option
     throw TalvoCommonRemesherSolidException(0, ExceptionType::data,
                                             "[remesh] The solid holds no tetrahedron");
   }
+  const auto is_used_vertex = [&](index_t vertex) {
+    return vertex < solid.nb_vertices() && !solid.is_vertex_isolated(vertex);
+  };
+  for (const index_t vertex : options.immuable_vertices) {
+    if (!is_used_vertex(vertex)) {
+      throw TalvoCommonRemesherSolidException(
+          vertex, ExceptionType::data,
+          absl::StrCat("[remesh] Immuable vertex ", vertex,
+                       " is not a vertex of a tetrahedron of the solid"));
+    }
+  }
+  for (const std::array<index_t, 2>& edge : options.immuable_edges) {
+    if (!is_used_vertex(edge[0]) || !is_used_vertex(edge[1]) || edge[0] == edge[1] ||
+        !solid.polyhedron_facet_edge_from_vertices(edge)) {
+      throw TalvoCommonRemesherSolidException(
+          edge[0], ExceptionType::data,
+          absl::StrCat("[remesh] Immuable edge (", edge[0], ", ", edge[1],
+                       ") is not an edge of the solid"));
+    }
+  }
 }
 
 // The smallest dihedral angle (degrees) and radius ratio of the solid, without the edge sweep of
@@ -218,6 +238,12 @@ RemeshStatistics remesh(TetrahedralSolid<3>& solid, TetrahedralSolidBuilder<3>& 
   statistics.input_min_dihedral_angle = worst_angle;
   statistics.input_min_radius_ratio = worst_radius_ratio;
   internal::FeatureSet features = internal::FeatureSet::detect(solid, options.feature_angle);
+  for (const index_t vertex : options.immuable_vertices) {
+    features.add_vertex(vertex);
+  }
+  for (const std::array<index_t, 2>& edge : options.immuable_edges) {
+    features.add_edge(edge);
+  }
   statistics.feature_edges = features.nb_edges();
   statistics.feature_vertices = features.nb_vertices();
   // The improvement mode promises no worse radius ratio either (its mean-ratio rule alone let it

@@ -61,6 +61,11 @@ void run_split_pass(RemeshPass& pass) {
       ++pass.statistics.refused_by_validity;
       continue;
     }
+    const bool feature = pass.features.is_feature_edge(vertices);
+    if (feature && !pass.options.split_features) {
+      ++pass.statistics.refused_by_constraints;
+      continue;
+    }
     const PolyhedronFacetEdge edge = *found;
     const Point<3> middle = solid.edge_barycenter(vertices);
     if (!is_split_edge_valid(solid, edge, middle)) {
@@ -68,7 +73,6 @@ void run_split_pass(RemeshPass& pass) {
     } else if (!does_split_edge_improve_metric(solid, edge, middle, pass.quality)) {
       ++pass.statistics.refused_by_quality;
     } else {
-      const bool feature = pass.features.is_feature_edge(vertices);
       const ConstraintOperationInfo split = pass.constrained.split_edge(edge, middle);
       if (feature) {
         pass.features.record_split(vertices, split.vertex);

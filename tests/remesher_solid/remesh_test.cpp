@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -267,6 +268,19 @@ TEST(Remesh, RefusesBadOptionsBeforeChangingAnything) {
     options.sizing_attribute = sizing;
     EXPECT_THROW(remesh(solid, builder, options), TalvoCommonRemesherSolidException);
   }
+  // Immuable vertices and edges must be the solid's (the two tetrahedra share facet 1-2-3).
+  options.sizing_attribute.reset();
+  for (const index_t vertex : {index_t{5}, NO_ID}) {
+    options.immuable_vertices = {0, vertex};
+    EXPECT_THROW(remesh(solid, builder, options), TalvoCommonRemesherSolidException);
+  }
+  options.immuable_vertices.clear();
+  for (const std::array<index_t, 2> edge :
+       {std::array<index_t, 2>{0, 4}, std::array<index_t, 2>{1, 1}, std::array<index_t, 2>{1, 9}}) {
+    options.immuable_edges = {{1, 2}, edge};
+    EXPECT_THROW(remesh(solid, builder, options), TalvoCommonRemesherSolidException);
+  }
+  options.immuable_edges.clear();
   EXPECT_FALSE(attributes.find_attribute<double>(sizes)->properties().interpolable);
   options.sizing_attribute.reset();
   EXPECT_EQ(solid.nb_polyhedra(), 2u);
@@ -453,6 +467,62 @@ namespace {
 
 // Two tetrahedra touching only at vertex 0: the walk around 0 sees one of them, so the long edges
 // of the other have no handle from 0. The remesher leaves them alone instead of failing.
+// A jagged surface inside the cube, frozen the way a caller freezes an interface: its vertices and
+// edges given as immuable, not to be split. Every triangle of it is still a facet afterwards,
+// between the same points, while the rest is remeshed.
+TEST(Remesh, KeepsTheCallersImmuableVerticesAndEdges) {
+  TetrahedralSolid<3> solid;
+  test::load_test_solid("cube_1e3", solid);
+  const auto left = [&](index_t t) { return solid.polyhedron_barycenter(t).value(0) < 0.5; };
+  RemeshOptions options;
+  std::vector<std::array<Point<3>, 3>> surface;
+  std::set<std::array<index_t, 2>> edges;
+  std::set<index_t> vertices;
+  for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
+    for (local_index_t f = 0; f < 4; ++f) {
+      const std::optional<index_t> across = solid.polyhedron_adjacent({t, f});
+      if (!left(t) || !across || left(*across)) {
+        continue;
+      }
+      const auto facet = solid.polyhedron_facet_vertices({t, f});
+      surface.push_back({solid.point(facet[0]), solid.point(facet[1]), solid.point(facet[2])});
+      for (local_index_t i = 0; i < 3; ++i) {
+        vertices.insert(facet[i]);
+        edges.insert({std::min(facet[i], facet[(i + 1) % 3]),
+                      std::max(facet[i], facet[(i + 1) % 3])});
+      }
+    }
+  }
+  ASSERT_GT(surface.size(), 50u);
+  options.immuable_vertices.assign(vertices.begin(), vertices.end());
+  options.immuable_edges.assign(edges.begin(), edges.end());
+  options.split_features = false;
+  options.target_edge_length = 0.7 * mean_edge_length(solid);
+  options.iterations = 2;
+  const index_t nb_tetrahedra = solid.nb_polyhedra();
+  TetrahedralSolidBuilder<3> builder{solid};
+  const RemeshStatistics statistics = remesh(solid, builder, options);
+  test::expect_consistent(solid);
+  EXPECT_GT(solid.nb_polyhedra(), nb_tetrahedra);
+  EXPECT_GE(statistics.feature_vertices, vertices.size());
+
+  std::map<std::array<double, 3>, index_t> by_point;
+  for (index_t v = 0; v < solid.nb_vertices(); ++v) {
+    const Point<3>& p = solid.point(v);
+    by_point[{p.value(0), p.value(1), p.value(2)}] = v;
+  }
+  const auto vertex_at = [&](const Point<3>& p) -> index_t {
+    const auto found = by_point.find({p.value(0), p.value(1), p.value(2)});
+    return found == by_point.end() ? NO_ID : found->second;
+  };
+  for (const auto& triangle : surface) {
+    const std::array<index_t, 3> facet{vertex_at(triangle[0]), vertex_at(triangle[1]),
+                                       vertex_at(triangle[2])};
+    ASSERT_THAT(facet, testing::Not(testing::Contains(NO_ID)));
+    EXPECT_TRUE(solid.polyhedron_facet_from_vertices(facet).has_value());
+  }
+}
+
 TEST(Remesh, SolidTouchingItselfAtAVertex) {
   TetrahedralSolid<3> solid;
   test::build_solid({Point<3>{{0, 0, 0}}, Point<3>{{1, 0, 0}}, Point<3>{{0, 1, 0}},

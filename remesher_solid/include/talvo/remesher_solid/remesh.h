@@ -20,8 +20,10 @@
 // The border keeps its shape: border vertices only move within the planes of their border facets
 // (the constraint modifier's planar border rule). Feature edges (border edges whose two border
 // facets' normals differ by more than the feature angle) stay edges of the border, possibly split
-// into shorter ones; their vertices, corners among them, never move nor disappear. Where the
-// border is planar, volume and border area are kept to round-off.
+// into shorter ones; their vertices, corners among them, never move nor disappear. The caller's
+// immuable vertices and edges (see RemeshOptions) are kept the same way, inside the solid too, and
+// so is every inner facet bounded by feature edges only. Where the border is planar, volume and
+// border area are kept to round-off.
 //
 // The solid is changed through `builder`, compacted (cleaned) after every pass, and its edge
 // store is enabled if it was not. Indices of the solid's elements are not kept.
@@ -36,10 +38,12 @@
 // Throws TalvoCommonRemesherSolidException (type 0) when the target length is not positive (in
 // the remeshing mode without a sizing attribute), the sizing attribute is not a double vertex
 // attribute of the solid or holds a value that is not positive on a vertex, the feature angle is
-// outside [0, 180] degrees, the sliver angle outside (0, 90) degrees, or the solid holds no
+// outside [0, 180] degrees, the sliver angle outside (0, 90) degrees, an immuable vertex is not a
+// vertex of a tetrahedron, an immuable edge is not an edge of the solid, or the solid holds no
 // tetrahedron.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -91,6 +95,14 @@ struct RemeshOptions {
   bool collapse{true};
   bool flip{true};
   bool smooth{true};
+  // Whether feature edges (and the caller's immuable edges below) may be split into shorter
+  // ones; when not, they stay exactly as they are.
+  bool split_features{true};
+  // The caller's own features, kept like the detected ones (indices of the solid as given):
+  // vertices that never move nor disappear, and edges that stay edges, their vertices with
+  // them. A frozen interface, say, is its vertices and edges.
+  std::vector<index_t> immuable_vertices;
+  std::vector<std::array<index_t, 2>> immuable_edges;
   // Improvement mode: whether the sliver pass runs, and below which dihedral angle (degrees) a
   // tetrahedron counts as a sliver.
   bool remove_slivers{true};
@@ -125,6 +137,7 @@ struct RemeshStatistics {
   // 3 inradius / circumradius of the input's worst tetrahedron by that measure, which the
   // improvement mode creates no tetrahedron below.
   double input_min_radius_ratio{0};
+  // Detected and given features together.
   index_t feature_edges{0};
   index_t feature_vertices{0};
   double seconds{0};
