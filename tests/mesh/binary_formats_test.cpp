@@ -516,7 +516,8 @@ TEST(BinaryFormatsTest, TetgenFilesGiveBackRegionsAndFaceMarkers) {
   // Attributes that are not whole numbers are no regions; a mesh without a .face file has no
   // triangles.
   std::remove(temp_path("plain.face").c_str());
-  const std::string node = write_temp("plain.node", "4 3 0 0\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n");
+  const std::string node =
+      write_temp("plain.node", "4 3 0 0\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n");
   write_temp("plain.ele", "1 4 2\n1 1 2 3 4 0.5 7\n");
   const ReferencedMeshArrays plain = read_mesh_file(node);
   EXPECT_EQ(plain.tetrahedron_regions, std::vector<int>{0});

@@ -461,9 +461,10 @@ void write_binary_41(const ReferencedMeshArrays& mesh, std::string_view path,
   file.put_text("$MeshFormat\n4.1 1 8\n");
   put_int(1);
   file.put_text("\n$EndMeshFormat\n$Entities\n");
-  for (const std::size_t count : {std::size_t{0}, std::size_t{0}, surfaces.size(), volumes.size()}) {
-    put_size(count);
-  }
+  put_size(0);  // points
+  put_size(0);  // curves
+  put_size(surfaces.size());
+  put_size(volumes.size());
   for (const std::map<int, int>* entities : {&surfaces, &volumes}) {
     for (const auto& [reference, entity] : *entities) {
       put_int(entity);

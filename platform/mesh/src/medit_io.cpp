@@ -135,7 +135,8 @@ ReferencedMeshArrays read_medit_binary_mesh(std::string_view path) {
     if (keyword == code_dimension) {
       const std::int32_t dimension = cursor.read<std::int32_t>("the dimension");
       if (dimension != 3) {
-        cursor.fail_at(cursor.position() - 4, absl::StrCat("dimension ", dimension, " instead of 3"));
+        cursor.fail_at(cursor.position() - 4,
+                       absl::StrCat("dimension ", dimension, " instead of 3"));
       }
       dimension_read = true;
     } else if (keyword == code_vertices) {

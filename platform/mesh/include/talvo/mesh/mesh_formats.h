@@ -1,14 +1,17 @@
 // Reading and writing tetrahedral meshes in the file formats mesh people use, with the element
 // references: the region of each tetrahedron and the surface reference of each border triangle.
 //
-// | extension        | format                                   | references carried          |
-// |------------------|------------------------------------------|-----------------------------|
-// | `.mesh`          | Medit, ASCII                             | triangle and tetrahedron refs |
-// | `.meshb`         | Medit, binary (versions 1 to 4, both byte orders) | as `.mesh`         |
-// | `.msh`           | gmsh MSH 4.1 or 2.2, ASCII or binary     | physical tags               |
-// | `.vtu`           | VTK XML unstructured grid: ASCII, inline base64, appended raw or base64 data, zlib-compressed or not | cell data "reference" |
-// | `.vtk`           | legacy VTK unstructured grid, ASCII (4.x and 5.1 layouts) | cell data "reference" |
-// | `.node` / `.ele` | TetGen (`.ele` region attribute, `.face` markers) | region, border markers |
+// | extension      | format                                       | references carried      |
+// |----------------|----------------------------------------------|-------------------------|
+// | `.mesh`        | Medit, ASCII                                 | triangle and tetra refs |
+// | `.meshb`       | Medit, binary (versions 1 to 4, byte orders) | as `.mesh`              |
+// | `.msh`         | gmsh MSH 4.1 or 2.2, ASCII or binary         | physical tags           |
+// | `.vtu`         | VTK XML unstructured grid (see below)        | cell data "reference"   |
+// | `.vtk`         | legacy VTK, ASCII (4.x and 5.1 layouts)      | cell data "reference"   |
+// | `.node`/`.ele` | TetGen, with `.face`                         | `.ele` region attribute, `.face` markers |
+//
+// `.vtu` data arrays may be ASCII, inline base64, or appended (raw or base64), compressed with
+// zlib or not, with UInt32 or UInt64 headers, in either byte order.
 //
 // VTK readers also take the references from cell data "gmsh:physical" or "medit:ref" when
 // "reference" is missing (what other tools write after reading gmsh or Medit files).
