@@ -766,8 +766,8 @@ std::optional<std::pair<index_t, POSITION>> locate(const Point<3>& point,
 
 // Inserts `point` into the element of `tetrahedron` it lies on (the tetrahedron, a facet or an
 // edge, by its exact position); a point within the snapping distance of a vertex of that element
-// gives that vertex. Returns the vertex at the point.
-index_t insert_located_point(TetrahedralSolidEpsilonModifier& modifier, index_t tetrahedron,
+// gives that vertex. Returns the vertex at the point and whether it is a new one.
+std::pair<index_t, bool> insert_located_point(TetrahedralSolidEpsilonModifier& modifier, index_t tetrahedron,
                              const Point<3>& point, POSITION position) {
   const TetrahedralSolid<3>& solid = modifier.solid();
   switch (position) {
@@ -777,7 +777,8 @@ index_t insert_located_point(TetrahedralSolidEpsilonModifier& modifier, index_t 
     case POSITION::facet3: {
       const auto facet = static_cast<local_index_t>(static_cast<int>(position) -
                                                     static_cast<int>(POSITION::facet0));
-      return modifier.insert_point_on_facet({tetrahedron, facet}, point).vertex;
+      const SplitInfo split = modifier.insert_point_on_facet({tetrahedron, facet}, point);
+      return {split.vertex, !split.tetrahedra.empty()};
     }
     case POSITION::edge01:
     case POSITION::edge02:
@@ -793,9 +794,13 @@ index_t insert_located_point(TetrahedralSolidEpsilonModifier& modifier, index_t 
                                                 solid.polyhedron_vertex({tetrahedron, ends[1]})},
                                                tetrahedron)
                                            .value();
-      return SplitInfo{modifier.insert_point_on_edge(edge, point)}.vertex;
+      const SplitInfo split{modifier.insert_point_on_edge(edge, point)};
+      return {split.vertex, !split.tetrahedra.empty()};
     }
-    default: return modifier.insert_point_in_tetrahedron(tetrahedron, point).vertex;
+    default: {
+      const SplitInfo split = modifier.insert_point_in_tetrahedron(tetrahedron, point);
+      return {split.vertex, !split.tetrahedra.empty()};
+    }
   }
 }
 
@@ -845,20 +850,21 @@ int run_cut(int argc, char** argv) {
       now.push_back(*modifier.updated_vertex(vertex));
     }
     std::cout << "  line " << cut.line << ": ";
+    int nb_new = 0;
     for (const Point<3>& point : cut.points) {
       const auto found = locate(point, loaded.solid, modifier, start);
       if (!found) {  // located above; insertions do not change the solid's shape
         throw std::runtime_error{"point " + point_text(point) + " could not be located again"};
       }
       start = found->first;
-      now.push_back(insert_located_point(modifier, found->first, point, found->second));
+      const auto [vertex, is_new] = insert_located_point(modifier, found->first, point,
+                                                         found->second);
+      now.push_back(vertex);
+      nb_new += is_new ? 1 : 0;
     }
     if (!cut.points.empty()) {
-      std::cout << "corners inserted as vertices";
-      for (const index_t vertex : now) {
-        std::cout << ' ' << vertex + 1;
-      }
-      std::cout << ", ";
+      std::cout << "corners inserted (" << nb_new << " new vertices, "
+                << cut.points.size() - nb_new << " existing), ";
     }
     try {
       if (now.size() == 2) {

@@ -156,6 +156,77 @@ TEST(BinaryFormatsTest, MeditBinaryOfEveryVersionAndByteOrderIsRead) {
   }
 }
 
+// A binary MSH 4.1 file in either byte order: one surface entity per triangle (its physical tag
+// the reference) and one volume per tetrahedron, sizes on `size_bytes` bytes.
+std::string msh41_file(const ReferencedMeshArrays& mesh, bool big_endian, int size_bytes) {
+  Bytes file{big_endian};
+  const auto put_size = [&](std::size_t value) {
+    size_bytes == 8 ? file.put<std::uint64_t>(value)
+                    : file.put<std::uint32_t>(static_cast<std::uint32_t>(value));
+  };
+  file.data = "$MeshFormat\n4.1 1 " + std::to_string(size_bytes) + "\n";
+  file.put<std::int32_t>(1);
+  file.data += "\n$EndMeshFormat\n$PhysicalNames\n1\n2 1 \"ignored\"\n$EndPhysicalNames\n";
+  file.data += "$Entities\n";
+  for (const std::size_t count : {std::size_t{0}, std::size_t{0}, mesh.triangles.size(),
+                                  mesh.tetrahedra.size()}) {
+    put_size(count);
+  }
+  const auto entities = [&](const std::vector<int>& references) {
+    for (std::size_t e = 0; e < references.size(); ++e) {
+      file.put<std::int32_t>(static_cast<std::int32_t>(e + 1));
+      for (int c = 0; c < 6; ++c) file.put<double>(0);
+      put_size(1);
+      file.put<std::int32_t>(references[e]);
+      put_size(0);
+    }
+  };
+  entities(mesh.triangle_references);
+  entities(mesh.tetrahedron_regions);
+  file.data += "\n$EndEntities\n$Nodes\n";
+  const std::size_t n = mesh.points.size();
+  for (const std::size_t value : {std::size_t{1}, n, std::size_t{10}, n + 9}) put_size(value);
+  file.put<std::int32_t>(3);
+  file.put<std::int32_t>(1);
+  file.put<std::int32_t>(0);
+  put_size(n);
+  for (std::size_t p = 0; p < n; ++p) put_size(p + 10);  // tags need not start at 1
+  for (const Point<3>& point : mesh.points) {
+    for (int axis = 0; axis < 3; ++axis) file.put<double>(point.value(axis));
+  }
+  file.data += "\n$EndNodes\n$Elements\n";
+  const std::size_t nb_elements = mesh.triangles.size() + mesh.tetrahedra.size();
+  for (const std::size_t value : {nb_elements, nb_elements, std::size_t{1}, nb_elements}) {
+    put_size(value);
+  }
+  std::size_t tag = 0;
+  const auto blocks = [&](int dimension, int type, const auto& cells) {
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      file.put<std::int32_t>(dimension);
+      file.put<std::int32_t>(static_cast<std::int32_t>(c + 1));
+      file.put<std::int32_t>(type);
+      put_size(1);
+      put_size(++tag);
+      for (const index_t vertex : cells[c]) put_size(vertex + 10);
+    }
+  };
+  blocks(2, 2, mesh.triangles);
+  blocks(3, 4, mesh.tetrahedra);
+  file.data += "\n$EndElements\n";
+  return file.data;
+}
+
+TEST(BinaryFormatsTest, GmshBinaryOfEitherByteOrderAndSizeWidthIsRead) {
+  const ReferencedMeshArrays mesh = small_mesh();
+  for (const bool big_endian : {false, true}) {
+    for (const int size_bytes : {4, 8}) {
+      SCOPED_TRACE(testing::Message() << "big endian " << big_endian << " size " << size_bytes);
+      const std::string path = write_temp("variant.msh", msh41_file(mesh, big_endian, size_bytes));
+      expect_same_mesh(mesh, read_mesh_file(path));
+    }
+  }
+}
+
 std::string base64(std::string_view bytes) {
   static const char alphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

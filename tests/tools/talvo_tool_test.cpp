@@ -289,7 +289,8 @@ TEST(TalvoToolTest, CutsGivenAsCoordinatesAreInsertedThenCutAndImproveKeepsThem)
   const std::string out = temp_path("cut_coordinates.mesh");
   const ToolRun run = talvo("cut " + cube + " " + cuts + " " + out);
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-  EXPECT_THAT(run.out, HasSubstr("line 1: corners inserted as vertices 330 331, segment cut"));
+  EXPECT_THAT(run.out, HasSubstr("line 1: corners inserted (2 new vertices, 0 existing), segment"));
+  EXPECT_THAT(run.out, HasSubstr("line 3: corners inserted (1 new vertices, 1 existing), segment"));
   EXPECT_THAT(run.out, HasSubstr("facets with reference 1"));
   expect_unit_cube(out);
   const ReferencedMeshArrays cut = read_mesh_file(out);
