@@ -1,7 +1,6 @@
 // VTK unstructured grids, XML (`.vtu`, ASCII data arrays) and legacy (`.vtk`, ASCII): tetrahedra
 // (cell type 10) then border triangles (cell type 5), with the cell data "reference".
 #include <absl/strings/numbers.h>
-#include <zlib.h>
 
 #include <charconv>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "binary_files.h"
 #include "talvo/mesh/mesh_formats.h"
 #include "text_files.h"
+#include "vtu_binary_data.h"
 
 namespace talvo {
 namespace {
@@ -249,88 +249,6 @@ class LegacyVtkReader {
   detail::TextTokens tokens_;
 };
 
-// Base64 text to bytes. Padding may end a quantum in the middle of the text: writers encode an
-// array's header and its data separately, and the decoded bytes are then their concatenation.
-// Returns the offset (within `text`) of the first character that is not base64, or npos.
-std::size_t decode_base64(std::string_view text, std::string& bytes) {
-  const auto value_of = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  bytes.reserve(text.size() / 4 * 3 + 3);
-  std::uint32_t quantum = 0;
-  int nb_sextets = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
-      continue;
-    }
-    if (c == '=') {
-      // Padding closes the quantum: 2 sextets give one byte, 3 give two.
-      if (nb_sextets == 2) {
-        bytes.push_back(static_cast<char>(quantum >> 4));
-      } else if (nb_sextets == 3) {
-        bytes.push_back(static_cast<char>(quantum >> 10));
-        bytes.push_back(static_cast<char>(quantum >> 2));
-      } else if (nb_sextets != 0) {
-        return i;
-      }
-      quantum = 0;
-      nb_sextets = 0;
-      continue;
-    }
-    const int value = value_of(c);
-    if (value < 0) {
-      return i;
-    }
-    quantum = (quantum << 6) | static_cast<std::uint32_t>(value);
-    if (++nb_sextets == 4) {
-      bytes.push_back(static_cast<char>(quantum >> 16));
-      bytes.push_back(static_cast<char>(quantum >> 8));
-      bytes.push_back(static_cast<char>(quantum));
-      quantum = 0;
-      nb_sextets = 0;
-    }
-  }
-  if (nb_sextets == 1) {
-    return text.size();
-  }
-  if (nb_sextets == 2) {
-    bytes.push_back(static_cast<char>(quantum >> 4));
-  } else if (nb_sextets == 3) {
-    bytes.push_back(static_cast<char>(quantum >> 10));
-    bytes.push_back(static_cast<char>(quantum >> 2));
-  }
-  return std::string_view::npos;
-}
-
-// zlib cannot expand data by more than about 1032 times: a block declaring more is forged.
-constexpr std::size_t max_inflation = 1032;
-
-struct VtkScalarType {
-  std::size_t size;
-  bool is_float;
-  bool is_signed;
-};
-
-std::optional<VtkScalarType> vtk_scalar_type(std::string_view name) {
-  static const std::pair<std::string_view, VtkScalarType> types[] = {
-      {"Int8", {1, false, true}},    {"UInt8", {1, false, false}},  {"Int16", {2, false, true}},
-      {"UInt16", {2, false, false}}, {"Int32", {4, false, true}},   {"UInt32", {4, false, false}},
-      {"Int64", {8, false, true}},   {"UInt64", {8, false, false}}, {"Float32", {4, true, true}},
-      {"Float64", {8, true, true}}};
-  for (const auto& [type_name, type] : types) {
-    if (type_name == name) {
-      return type;
-    }
-  }
-  return std::nullopt;
-}
-
 // The parts of a `.vtu` file this reader needs, found by their tags. Data arrays may be ASCII,
 // inline base64 ("binary"), or "appended" at an offset into the raw or base64 appended data;
 // binary ones start with a header (UInt32 or UInt64) and may be compressed with zlib.
@@ -435,21 +353,21 @@ class VtuReader {
   void read_file_attributes(std::size_t file_tag) {
     const std::string byte_order = attribute(file_tag, "byte_order");
     if (byte_order == "BigEndian") {
-      swapped_ = detail::host_is_little_endian();
+      layout_.swapped = detail::host_is_little_endian();
     } else if (byte_order.empty() || byte_order == "LittleEndian") {
-      swapped_ = !detail::host_is_little_endian();
+      layout_.swapped = !detail::host_is_little_endian();
     } else {
       fail(file_tag, absl::StrCat("unknown byte order '", byte_order, "'"));
     }
     const std::string header_type = attribute(file_tag, "header_type");
     if (header_type == "UInt64") {
-      header_bytes_ = 8;
+      layout_.header_bytes = 8;
     } else if (!header_type.empty() && header_type != "UInt32") {
       fail(file_tag, absl::StrCat("header type '", header_type, "' (UInt32 or UInt64)"));
     }
     const std::string compressor = attribute(file_tag, "compressor");
     if (compressor == "vtkZLibDataCompressor") {
-      compressed_ = true;
+      layout_.compressed = true;
     } else if (!compressor.empty()) {
       fail(file_tag, absl::StrCat("compressor '", compressor,
                                   "' (only vtkZLibDataCompressor is read)"));
@@ -608,158 +526,35 @@ class VtuReader {
   }
 
   void decode(std::string_view text, std::size_t text_begin, std::string& decoded) const {
-    const std::size_t bad = decode_base64(text, decoded);
+    const std::size_t bad = detail::decode_base64(text, decoded);
     if (bad != std::string_view::npos) {
       fail_at_byte(text_begin + std::min(bad, text.size()), "invalid base64 data");
     }
   }
 
-  // The header of a binary array: one size, or for compressed data the number of blocks, the
-  // block size, the size of the last partial block and the compressed size of each block. The
-  // returned bytes are the array's uncompressed data.
-  std::string unpack(std::string_view block, std::size_t where) const {
-    detail::ByteCursor cursor{reader_name, path_, block};
-    cursor.set_swapped(swapped_);
-    const auto header_value = [&](std::string_view what) {
-      try {
-        return static_cast<std::size_t>(cursor.read_unsigned(header_bytes_, what));
-      } catch (const KesmarException&) {
-        fail_at_byte(where + cursor.position(),
-                     absl::StrCat("the data array ends before its header's ", std::string{what}));
-      }
-    };
-    if (!compressed_) {
-      const std::size_t size = header_value("size");
-      if (size > cursor.remaining()) {
-        fail_at_byte(where, absl::StrCat("the header gives ", size, " bytes of data, only ",
-                                         cursor.remaining(), " follow"));
-      }
-      return std::string{block.substr(cursor.position(), size)};
-    }
-    const std::size_t nb_blocks = header_value("number of blocks");
-    const std::size_t block_size = header_value("block size");
-    const std::size_t last_size = header_value("last block size");
-    if (nb_blocks > cursor.remaining() / header_bytes_ || last_size > block_size) {
-      fail_at_byte(where, absl::StrCat("compression header of ", nb_blocks, " blocks of ",
-                                       block_size, " bytes (last ", last_size,
-                                       ") does not fit the data"));
-    }
-    std::vector<std::size_t> compressed_sizes(nb_blocks);
-    std::size_t total_compressed = 0;
-    for (std::size_t& size : compressed_sizes) {
-      size = header_value("compressed block size");
-      total_compressed += size;
-      if (size > block.size()) {
-        fail_at_byte(where, absl::StrCat("compressed block of ", size, " bytes in an array of ",
-                                         block.size()));
-      }
-    }
-    if (total_compressed > cursor.remaining()) {
-      fail_at_byte(where, absl::StrCat("the header gives ", total_compressed,
-                                       " compressed bytes, only ", cursor.remaining(),
-                                       " follow"));
-    }
-    std::string data;
-    std::size_t input = cursor.position();
-    for (std::size_t b = 0; b < nb_blocks; ++b) {
-      const std::size_t expected =
-          b + 1 == nb_blocks && last_size != 0 ? last_size : block_size;
-      if (expected > max_inflation * compressed_sizes[b] + 64) {
-        fail_at_byte(where + input, absl::StrCat("block ", b, " declares ", expected,
-                                                 " bytes from ", compressed_sizes[b],
-                                                 " compressed ones"));
-      }
-      const std::size_t start = data.size();
-      data.resize(start + expected);
-      uLongf produced = static_cast<uLongf>(expected);
-      const int status = uncompress(reinterpret_cast<Bytef*>(&data[start]), &produced,
-                                    reinterpret_cast<const Bytef*>(block.data() + input),
-                                    static_cast<uLong>(compressed_sizes[b]));
-      if (status != Z_OK || produced != expected) {
-        fail_at_byte(where + input, absl::StrCat("block ", b, " does not inflate to the ",
-                                                 expected, " bytes its header gives"));
-      }
-      input += compressed_sizes[b];
-    }
-    return data;
-  }
-
   template <typename T>
   std::vector<T> binary_numbers(std::size_t array, bool appended) const {
     const std::string type_name = attribute(array, "type");
-    const std::optional<VtkScalarType> type = vtk_scalar_type(type_name);
+    const std::optional<detail::VtkScalarType> type = detail::vtk_scalar_type(type_name);
     if (!type) {
       fail(array, absl::StrCat("unknown data array type '", type_name, "'"));
     }
     std::string decoded;
     std::size_t where = 0;
-    const std::string_view block = binary_block(array, appended, decoded, where);
-    const std::string data = unpack(block, where);
-    if (data.size() % type->size != 0) {
-      fail_at_byte(where, absl::StrCat(data.size(), " bytes of data are no whole number of ",
-                                       type_name, " values"));
-    }
-    detail::ByteCursor values_cursor{reader_name, path_, data};
-    values_cursor.set_swapped(swapped_);
-    std::vector<T> values;
-    values.reserve(data.size() / type->size);
-    while (values_cursor.remaining() > 0) {
-      values.push_back(convert<T>(read_scalar(values_cursor, *type), where));
-    }
-    return values;
-  }
-
-  // A scalar as a double, or exactly as an integer when it is one.
-  struct Scalar {
-    double real;
-    long long integer;
-    bool is_integer;
-  };
-
-  static Scalar read_scalar(detail::ByteCursor& cursor, const VtkScalarType& type) {
-    constexpr std::string_view what = "a value";
-    if (type.is_float) {
-      return {type.size == 4 ? cursor.read<float>(what) : cursor.read<double>(what), 0, false};
-    }
-    long long value = 0;
-    switch (type.size) {
-      case 1:
-        value = type.is_signed ? cursor.read<std::int8_t>(what) : cursor.read<std::uint8_t>(what);
-        break;
-      case 2:
-        value = type.is_signed ? cursor.read<std::int16_t>(what) : cursor.read<std::uint16_t>(what);
-        break;
-      case 4:
-        value = type.is_signed ? cursor.read<std::int32_t>(what) : cursor.read<std::uint32_t>(what);
-        break;
-      default:
-        value = type.is_signed ? cursor.read<std::int64_t>(what)
-                               : cursor.read_unsigned(8, what);
-    }
-    return {static_cast<double>(value), value, true};
-  }
-
-  template <typename T>
-  T convert(const Scalar& scalar, std::size_t where) const {
+    const std::string_view bytes = binary_block(array, appended, decoded, where);
+    const detail::VtuArrayOrigin origin{reader_name, path_, where};
+    const std::string data = detail::unpack_vtu_array(bytes, layout_, origin);
     if constexpr (std::is_floating_point_v<T>) {
-      return scalar.is_integer ? static_cast<T>(scalar.integer) : static_cast<T>(scalar.real);
+      return detail::vtu_real_values(data, *type, layout_.swapped, origin);
     } else {
-      if (scalar.is_integer) {
-        return scalar.integer;
-      }
-      if (!(std::abs(scalar.real) < 9e18) || scalar.real != std::floor(scalar.real)) {
-        fail_at_byte(where, absl::StrCat("value ", scalar.real, " is no whole number"));
-      }
-      return static_cast<long long>(scalar.real);
+      return detail::vtu_integer_values(data, *type, layout_.swapped, origin);
     }
   }
 
   std::string path_;
   std::string content_;
   std::string_view xml_;
-  bool swapped_{false};
-  int header_bytes_{4};
-  bool compressed_{false};
+  detail::VtuBinaryLayout layout_;
   bool appended_raw_{false};
   std::size_t appended_begin_{0};
   std::size_t appended_end_{0};
@@ -775,31 +570,6 @@ ReferencedMeshArrays read_legacy_vtk_mesh(std::string_view path) {
 
 namespace {
 
-// One array of the appended data: a UInt64 header (number of blocks, block size, size of the last
-// partial block or 0, compressed size of each block), then the blocks deflated one by one.
-void append_compressed_array(const std::string& raw, std::string& appended) {
-  constexpr std::size_t block_size = 32768;
-  const std::size_t nb_blocks = (raw.size() + block_size - 1) / block_size;
-  std::vector<std::uint64_t> header{nb_blocks, block_size, raw.size() % block_size};
-  std::string blocks;
-  std::vector<Bytef> deflated;
-  for (std::size_t b = 0; b < nb_blocks; ++b) {
-    const std::size_t size = std::min(block_size, raw.size() - b * block_size);
-    uLongf length = compressBound(static_cast<uLong>(size));
-    deflated.resize(length);
-    if (compress2(deflated.data(), &length,
-                  reinterpret_cast<const Bytef*>(raw.data() + b * block_size),
-                  static_cast<uLong>(size), Z_DEFAULT_COMPRESSION) != Z_OK) {
-      detail::throw_mesh_file_error("[write_vtu_mesh] zlib could not compress a data array");
-    }
-    header.push_back(length);
-    blocks.append(reinterpret_cast<const char*>(deflated.data()), length);
-  }
-  appended.append(reinterpret_cast<const char*>(header.data()),
-                  header.size() * sizeof(std::uint64_t));
-  appended += blocks;
-}
-
 template <typename T>
 void append_value(std::string& raw, T value) {
   raw.append(reinterpret_cast<const char*>(&value), sizeof(T));
@@ -811,7 +581,7 @@ void write_appended_vtu(const ReferencedMeshArrays& mesh, std::string_view path)
   std::vector<std::size_t> offsets;
   const auto finish_array = [&] {
     offsets.push_back(appended.size());
-    append_compressed_array(raw, appended);
+    detail::append_compressed_vtu_array(raw, appended);
     raw.clear();
   };
   for (const Point<3>& point : mesh.points) {
