@@ -125,8 +125,13 @@ class QualitySweeps {
       if (ends[0] > ends[1] || solid_.edge_length(ends) >= short_length) {
         return false;
       }
-      const std::uint32_t directions = allowed_collapse_edge_by_constraints(
-          constrained_.modifiable_solid(), edge, constrained_.constraints());
+      // A collapse deletes the tetrahedra around the edge and glues their outer facets together;
+      // one holding a kept facet could take that facet with it, so such edges stay.
+      const std::uint32_t directions =
+          shell_holds_kept_facet(edge) ? 0
+                                       : allowed_collapse_edge_by_constraints(
+                                             constrained_.modifiable_solid(), edge,
+                                             constrained_.constraints());
       for (const local_index_t kept : {local_index_t{1}, local_index_t{0}}) {
         const Point<3> target = solid_.point(ends[kept]);
         if (!is_collapse_edge_valid(solid_, edge, target)) {
@@ -194,6 +199,20 @@ class QualitySweeps {
       }
     }
     return constraints;
+  }
+
+  bool shell_holds_kept_facet(const PolyhedronFacetEdge& edge) const {
+    if (kept_.empty()) {
+      return false;
+    }
+    for (const index_t tetrahedron : solid_.polyhedra_around_edge(edge)) {
+      for (local_index_t f = 0; f < 4; ++f) {
+        if (is_kept({tetrahedron, f})) {
+          return true;
+        }
+      }
+    }
+    return false;
   }
 
   bool is_kept(const PolyhedronFacet& facet) const {

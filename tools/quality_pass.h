@@ -30,8 +30,9 @@ struct QualityPassReport {
 };
 
 // Inner facets the pass keeps, by their three vertices: their vertices and edges become immuable
-// in the constraint modifier (so no swap or collapse removes them) and the facets are never
-// flipped. Region interfaces and the facets of earlier cuts stay exactly where they are.
+// in the constraint modifier (so no swap removes them), the facets are never flipped, and no
+// edge is collapsed whose tetrahedra hold one of them. Region interfaces and the facets of
+// earlier cuts stay exactly where they are.
 using KeptFacets = std::vector<std::array<index_t, 3>>;
 
 // Runs the three sweeps on the active tetrahedra of `modifier`'s solid (the facet and edge stores

@@ -89,8 +89,9 @@ const std::map<std::string, std::string>& command_help() {
        "only when valid, allowed by the planar border rule and raising the worst mean ratio of\n"
        "the tetrahedra it replaces. Inner facets between tetrahedra of different regions, and\n"
        "inner facets with a border reference (the triangles of earlier cuts), are kept: their\n"
-       "vertices and edges are protected and they are never flipped, so every region keeps its\n"
-       "exact shape. Prints the quality, volume and border area before and after.\n"
+       "vertices and edges are protected, and they are neither flipped nor collapsed away, so\n"
+       "every region keeps its exact shape. Prints the quality, volume and border area before\n"
+       "and after.\n"
        "A progress bar is shown on a terminal.\n"},
       {"cut",
        "usage: talvo cut IN CUTS OUT\n"

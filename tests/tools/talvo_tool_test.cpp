@@ -283,15 +283,19 @@ TEST(TalvoToolTest, ImproveKeepsEveryRegionExactly) {
 
 TEST(TalvoToolTest, CutsGivenAsCoordinatesAreInsertedThenCutAndImproveKeepsThem) {
   const std::string cuts = temp_path("coordinates.txt");
+  // The second triangle crosses the first: the parts of the first one's facets it splits keep
+  // their reference.
   std::ofstream{cuts} << "segment 0.2 0.2 0.2 0.8 0.7 0.6\n"
                          "triangle 0.1 0.1 0.5 0.9 0.2 0.5 0.5 0.9 0.5\n"
-                         "segment 1 0.25 0.25 0 0 0  # from a border point to a corner\n";
+                         "segment 1 0.25 0.25 0 0 0  # from a border point to a corner\n"
+                         "triangle 0.5 0.1 0.1 0.5 0.2 0.9 0.5 0.9 0.5\n";
   const std::string out = temp_path("cut_coordinates.mesh");
   const ToolRun run = talvo("cut " + cube + " " + cuts + " " + out);
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_THAT(run.out, HasSubstr("line 1: corners inserted (2 new vertices, 0 existing), segment"));
   EXPECT_THAT(run.out, HasSubstr("line 3: corners inserted (1 new vertices, 1 existing), segment"));
-  EXPECT_THAT(run.out, HasSubstr("facets with reference 1"));
+  EXPECT_THAT(run.out, HasSubstr("facets with reference 1\n"));
+  EXPECT_THAT(run.out, HasSubstr("line 4: corners inserted (2 new vertices, 1 existing)"));
   expect_unit_cube(out);
   const ReferencedMeshArrays cut = read_mesh_file(out);
   for (const Point<3>& corner :
@@ -299,10 +303,13 @@ TEST(TalvoToolTest, CutsGivenAsCoordinatesAreInsertedThenCutAndImproveKeepsThem)
         Point<3>{{1, 0.25, 0.25}}}) {
     EXPECT_NE(std::find(cut.points.begin(), cut.points.end(), corner), cut.points.end());
   }
-  // The triangle's facets carry reference 1 and cover it: area 0.5 |(0.8, 0.1, 0) x (0.4, 0.8, 0)|.
+  // Each triangle's facets carry its reference and cover it: both have area 0.3 (the first
+  // 0.5 |(0.8, 0.1, 0) x (0.4, 0.8, 0)|). The cut's computed points lie on the planes within
+  // rounding only.
   const RegionMeasures measured = region_measures(out);
-  ASSERT_EQ(measured.inner_areas.count(1), 1u);
-  EXPECT_NEAR(measured.inner_areas.at(1), 0.5 * (0.8 * 0.8 - 0.1 * 0.4), 1e-12);
+  ASSERT_EQ(measured.inner_areas.size(), 2u);
+  EXPECT_NEAR(measured.inner_areas.at(1), 0.3, 1e-9);
+  EXPECT_NEAR(measured.inner_areas.at(2), 0.3, 1e-9);
 
   const std::string improved = temp_path("cut_improved.mesh");
   const ToolRun improve = talvo("improve " + out + " " + improved);

@@ -143,7 +143,8 @@ SolidReferenceAttributes read_solid(std::string_view path, TetrahedralSolid<3>& 
     regions->set_value(first_polyhedron + static_cast<index_t>(t), mesh.tetrahedron_regions[t]);
   }
   AttributeManager& facets = solid.facets().facet_attribute_manager();
-  facets.create_attribute<int>(attributes.border_reference, "border_reference", 0);
+  facets.create_attribute<int>(attributes.border_reference, "border_reference", 0,
+                               AttributeProperties{true, false});
   const auto references = facets.find_attribute<int>(attributes.border_reference);
   for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
     std::array<index_t, 3> vertices = mesh.triangles[t];

@@ -99,7 +99,8 @@ KESMAR_MESH_EXPORT ReferencedMeshArrays read_tetgen_mesh(std::string_view base);
 
 // Where a solid read from a file keeps its references: an int polyhedron attribute "region"
 // (assignable, so tetrahedra made from a tetrahedron inherit its region) and an int facet
-// attribute "border_reference" (the facet store is enabled by read_solid).
+// attribute "border_reference" (assignable too: the parts of a split facet keep its reference;
+// the facet store is enabled by read_solid).
 struct SolidReferenceAttributes {
   uuid region;
   uuid border_reference;
