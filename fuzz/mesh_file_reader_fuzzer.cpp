@@ -1,13 +1,18 @@
-// libFuzzer entry point of the Medit, gmsh and VTK readers: the first byte chooses the format,
-// the rest is the file. Any input must either read or throw the readers' own exception: another
+// libFuzzer entry point of the Medit (text and binary), gmsh, VTK and TetGen readers: the first
+// byte chooses the format, the rest is the file (binary `.msh` and `.vtu` files are told apart by
+// their contents). A TetGen input is split at its first NUL byte into the `.node` and `.ele`
+// files. Any input must either read or throw the readers' own exception: another
 // exception, a sanitizer report or a crash is a fault. A small mesh that reads is also built into
 // a solid with its references and run through the consistency checker.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "talvo/basic/exception.h"
 #include "talvo/mesh/consistency_check.h"
@@ -25,12 +30,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) {
     return 0;
   }
-  static const char* const extensions[] = {".mesh", ".msh", ".vtu", ".vtk"};
+  static const char* const extensions[] = {".mesh", ".msh", ".vtu", ".vtk", ".meshb", ".node"};
   // The readers take paths: one file per fuzzing process.
-  const std::string path = "/tmp/talvo_mesh_file_fuzz_" + std::to_string(getpid()) +
-                           extensions[data[0] % 4];
-  std::ofstream{path, std::ios::binary}.write(reinterpret_cast<const char*>(data + 1),
-                                              static_cast<std::streamsize>(size - 1));
+  const std::string base = "/tmp/talvo_mesh_file_fuzz_" + std::to_string(getpid());
+  const std::string path = base + extensions[data[0] % 6];
+  const std::string_view contents{reinterpret_cast<const char*>(data + 1), size - 1};
+  if (data[0] % 6 == 5) {
+    const std::size_t split = std::min(contents.find('\0'), contents.size());
+    std::ofstream{path, std::ios::binary} << contents.substr(0, split);
+    std::ofstream{base + ".ele", std::ios::binary}
+        << contents.substr(std::min(split + 1, contents.size()));
+    std::remove((base + ".face").c_str());
+  } else {
+    std::ofstream{path, std::ios::binary} << contents;
+  }
   try {
     const talvo::ReferencedMeshArrays mesh = talvo::read_mesh_file(path);
     if (mesh.points.size() <= MAX_BUILT_ELEMENTS && mesh.tetrahedra.size() <= MAX_BUILT_ELEMENTS &&

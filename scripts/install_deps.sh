@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever this machine lacks to build and test the project.
-# gmsh and python3-meshio are the real clients the format tests check our files with.
+# gmsh and python3-meshio are the real clients the format tests check our files with; zlib
+# inflates and deflates the compressed data of VTK XML files.
 # Pass "bench" to also install Google Benchmark's optional comparison point (CGAL headers).
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libabsl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libgmp-dev gmsh python3-meshio)
+          libbenchmark-dev libgmp-dev zlib1g-dev gmsh python3-meshio)
 # The Python module and its tests.
 packages+=(pybind11-dev python3-dev python3-numpy python3-pytest)
 # The parallel remesher's partitioner; without it that library is left out.

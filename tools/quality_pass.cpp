@@ -43,12 +43,19 @@ using Progress = std::function<void(const std::string&, index_t, index_t)>;
 // The sweeps visit the tetrahedra alive when each sweep starts, with the planar border rule.
 class QualitySweeps {
  public:
-  QualitySweeps(TetrahedralSolidModifier& modifier, const Progress& progress)
+  QualitySweeps(TetrahedralSolidModifier& modifier, const Progress& progress,
+                const KeptFacets& kept)
       : modifier_(modifier),
         solid_(modifier.solid()),
         simulator_(solid_),
-        constrained_(ModifiableObject<TetrahedralSolid<3>>{solid_, modifier}, planar_border()),
-        progress_(progress) {}
+        constrained_(ModifiableObject<TetrahedralSolid<3>>{solid_, modifier},
+                     constraints_keeping(kept)),
+        progress_(progress) {
+    for (std::array<index_t, 3> facet : kept) {
+      std::sort(facet.begin(), facet.end());
+      kept_.insert(facet);
+    }
+  }
 
   OperationTally flip_facets() {
     OperationTally tally;
@@ -61,7 +68,9 @@ class QualitySweeps {
         if (!across || *across < t) {
           continue;  // border, or seen from the other side already
         }
-        if (!is_swap_facet_valid(solid_, facet)) {
+        if (is_kept(facet)) {
+          ++tally.refused_by_border;
+        } else if (!is_swap_facet_valid(solid_, facet)) {
           ++tally.invalid;
         } else if (!is_swap_facet_allowed_by_constraints(constrained_.modifiable_solid(), facet,
                                                          std::nullopt,
@@ -116,8 +125,13 @@ class QualitySweeps {
       if (ends[0] > ends[1] || solid_.edge_length(ends) >= short_length) {
         return false;
       }
-      const std::uint32_t directions = allowed_collapse_edge_by_constraints(
-          constrained_.modifiable_solid(), edge, constrained_.constraints());
+      // A collapse deletes the tetrahedra around the edge and glues their outer facets together;
+      // one holding a kept facet could take that facet with it, so such edges stay.
+      const std::uint32_t directions =
+          shell_holds_kept_facet(edge) ? 0
+                                       : allowed_collapse_edge_by_constraints(
+                                             constrained_.modifiable_solid(), edge,
+                                             constrained_.constraints());
       for (const local_index_t kept : {local_index_t{1}, local_index_t{0}}) {
         const Point<3> target = solid_.point(ends[kept]);
         if (!is_collapse_edge_valid(solid_, edge, target)) {
@@ -171,10 +185,44 @@ class QualitySweeps {
     return tally;
   }
 
-  static TetrahedralSolidConstraintModifier::Constraints planar_border() {
+  // The planar border rule, and the vertices and edges of the kept facets immuable.
+  static TetrahedralSolidConstraintModifier::Constraints constraints_keeping(
+      const KeptFacets& kept) {
     TetrahedralSolidConstraintModifier::Constraints constraints;
     constraints.border_constraint = BorderConstraint::planar;
+    for (const std::array<index_t, 3>& facet : kept) {
+      for (int v = 0; v < 3; ++v) {
+        constraints.immuable_vertices.add(facet[v]);
+        std::array<index_t, 2> edge{facet[v], facet[(v + 1) % 3]};
+        std::sort(edge.begin(), edge.end());
+        constraints.immuable_edges.add(edge);
+      }
+    }
     return constraints;
+  }
+
+  bool shell_holds_kept_facet(const PolyhedronFacetEdge& edge) const {
+    if (kept_.empty()) {
+      return false;
+    }
+    for (const index_t tetrahedron : solid_.polyhedra_around_edge(edge)) {
+      for (local_index_t f = 0; f < 4; ++f) {
+        if (is_kept({tetrahedron, f})) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  bool is_kept(const PolyhedronFacet& facet) const {
+    if (kept_.empty()) {
+      return false;
+    }
+    const PolyhedronFacetVertices v = solid_.polyhedron_facet_vertices(facet);
+    std::array<index_t, 3> key{v[0], v[1], v[2]};
+    std::sort(key.begin(), key.end());
+    return kept_.contains(key);
   }
 
   void report(const std::string& what, index_t done, index_t total) const {
@@ -188,6 +236,7 @@ class QualitySweeps {
   MeanRatioSimulator simulator_;
   TetrahedralSolidConstraintModifier constrained_;
   const Progress& progress_;
+  absl::flat_hash_set<std::array<index_t, 3>> kept_;
 };
 
 // Three quarters of the mean edge length of the active tetrahedra.
@@ -210,12 +259,13 @@ double short_edge_length(const TetrahedralSolidModifier& modifier) {
 
 }  // namespace
 
-QualityPassReport run_quality_pass(TetrahedralSolidModifier& modifier, const Progress& progress) {
+QualityPassReport run_quality_pass(TetrahedralSolidModifier& modifier, const Progress& progress,
+                                   const KeptFacets& kept) {
   modifier.solid().enable_facets();
   modifier.solid().enable_edges();
   QualityPassReport report;
   report.short_edge_length = short_edge_length(modifier);
-  QualitySweeps sweeps{modifier, progress};
+  QualitySweeps sweeps{modifier, progress, kept};
   report.flips = sweeps.flip_facets();
   report.edge_swaps = sweeps.swap_edges();
   report.collapses = sweeps.collapse_short_edges(report.short_edge_length);

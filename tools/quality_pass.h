@@ -4,8 +4,10 @@
 // simulator says it raises the worst quality of the tetrahedra it replaces.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "talvo/geometry/basic_objects.h"
 #include "talvo/mesh/tetrahedral_solid.h"
@@ -27,10 +29,18 @@ struct QualityPassReport {
   double short_edge_length{0};
 };
 
+// Inner facets the pass keeps, by their three vertices: their vertices and edges become immuable
+// in the constraint modifier (so no swap removes them), the facets are never flipped, and no
+// edge is collapsed whose tetrahedra hold one of them. Region interfaces and the facets of
+// earlier cuts stay exactly where they are.
+using KeptFacets = std::vector<std::array<index_t, 3>>;
+
 // Runs the three sweeps on the active tetrahedra of `modifier`'s solid (the facet and edge stores
 // are enabled). `progress(done, total)` is called now and then along each sweep when given.
+// Operations refused because of `kept` count as refused by the border rule (by the protections).
 QualityPassReport run_quality_pass(
     TetrahedralSolidModifier& modifier,
-    const std::function<void(const std::string&, index_t, index_t)>& progress = {});
+    const std::function<void(const std::string&, index_t, index_t)>& progress = {},
+    const KeptFacets& kept = {});
 
 }  // namespace talvo::tools

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -21,12 +23,15 @@
 #include "quality_pass.h"
 #include "talvo/cutter_solid/cut_along_patch.h"
 #include "talvo/cutter_solid/cut_along_path.h"
+#include "talvo/basic/tetrahedron_conventions.h"
 #include "talvo/cutter_solid/cutter_solid_library.h"
 #include "talvo/geometry/measures.h"
 #include "talvo/geometry/predicates.h"
 #include "talvo/mesh/consistency_check.h"
 #include "talvo/mesh/mesh_formats.h"
 #include "talvo/mesh/tetrahedral_solid_builder.h"
+#include "talvo/modifier_solid/find_containing_tetrahedron.h"
+#include "talvo/modifier_solid/tetrahedral_solid_epsilon_modifier.h"
 #include "talvo/modifier_solid/tetrahedral_solid_modifier.h"
 #include "talvo/remesher_solid/mesh_quality.h"
 #include "talvo/remesher_solid/remesh.h"
@@ -47,13 +52,16 @@ Commands:
   check FILE              the consistency checker's verdict (exit 1 when inconsistent)
   convert IN OUT          rewrite IN in the format of OUT's extension, with references
   improve IN OUT          flips, edge swaps and short-edge collapses that raise the worst
-                          mean ratio, under the planar border rule (volume and border stay)
-  cut IN CUTS OUT         cut the segments and triangles listed in CUTS into the mesh
+                          mean ratio, under the planar border rule (volume and border stay),
+                          keeping region interfaces and referenced inner facets (cuts)
+  cut IN CUTS OUT         cut the segments and triangles listed in CUTS (by vertex numbers
+                          or coordinates) into the mesh
   remesh IN OUT           isotropic remeshing towards a target edge length, border kept
   help [COMMAND]          this text, or the help of one command
 
-Formats by extension: .mesh (Medit), .msh (gmsh 4.1; --msh22 writes 2.2), .vtu, .vtk (legacy),
-.node/.ele (TetGen). Exit codes: 0 success, 1 inconsistent mesh or cut not
+Formats by extension: .mesh and .meshb (Medit ASCII and binary), .msh (gmsh 4.1 or 2.2,
+ASCII or binary), .vtu (VTK XML: ASCII, base64 or appended data, zlib), .vtk (legacy ASCII),
+.node/.ele/.face (TetGen). Exit codes: 0 success, 1 inconsistent mesh or cut not
 conformal, 2 wrong usage, 3 unreadable file or failed operation.
 )";
 
@@ -70,23 +78,34 @@ const std::map<std::string, std::string>& command_help() {
        "Loads FILE and runs the consistency checker. Prints \"consistent\" (exit 0) or the\n"
        "checker's report (exit 1).\n"},
       {"convert",
-       "usage: talvo convert IN OUT [--msh22]\n"
+       "usage: talvo convert IN OUT [--msh22] [--binary]\n"
        "Writes the mesh of IN to OUT in the format of OUT's extension, with the region of each\n"
-       "tetrahedron and the reference of each border triangle. --msh22 writes gmsh 2.2.\n"},
+       "tetrahedron and the reference of each border triangle. --msh22 writes gmsh 2.2 (ASCII).\n"
+       "--binary writes gmsh 4.1 binary for .msh, and for .vtu appended raw data compressed\n"
+       "with zlib; .meshb is always Medit binary. Binary inputs are recognised by themselves.\n"},
       {"improve",
        "usage: talvo improve IN OUT\n"
        "Facet flips, edge swaps and collapses of short edges onto one of their ends, each made\n"
        "only when valid, allowed by the planar border rule and raising the worst mean ratio of\n"
-       "the tetrahedra it replaces. Prints the quality, volume and border area before and after.\n"
+       "the tetrahedra it replaces. Inner facets between tetrahedra of different regions, and\n"
+       "inner facets with a border reference (the triangles of earlier cuts), are kept: their\n"
+       "vertices and edges are protected, and they are neither flipped nor collapsed away, so\n"
+       "every region keeps its exact shape. Prints the quality, volume and border area before\n"
+       "and after.\n"
        "A progress bar is shown on a terminal.\n"},
       {"cut",
        "usage: talvo cut IN CUTS OUT\n"
        "CUTS is a text file, one cut per line ('#' starts a comment):\n"
-       "  segment A B        the segment between vertices A and B\n"
-       "  triangle A B C     the triangle of vertices A, B, C (its sides, then the triangle)\n"
-       "Vertices are numbered from 1 (the first vertex of the input file is 1). After the cuts "
-       "every segment is a\n"
-       "chain of mesh edges and every triangle a union of mesh facets. Exit 1 when a cut could\n"
+       "  segment A B                    the segment between vertices A and B\n"
+       "  triangle A B C                 the triangle of vertices A, B, C\n"
+       "  segment X Y Z X Y Z            the same with corners given as coordinates\n"
+       "  triangle X Y Z X Y Z X Y Z\n"
+       "Vertices are numbered from 1 (the first vertex of the input file is 1). Corners given as\n"
+       "coordinates are inserted as vertices first (a corner within 1e-6 of a vertex is that\n"
+       "vertex); a corner outside the solid stops the command (exit 3) before any change.\n"
+       "After the cuts every segment is a chain of mesh edges and every triangle a union of\n"
+       "mesh facets; the facets of each cut triangle get a new border reference (one above the\n"
+       "largest in use, then the next), which `talvo improve` keeps. Exit 1 when a cut could\n"
        "not be made conformal (the mesh is still written).\n"},
       {"remesh",
        "usage: talvo remesh IN OUT [--length H] [--iterations N] [--feature-angle DEG] [--improve]\n"
@@ -173,6 +192,9 @@ Arguments parse_arguments(int argc, char** argv, const std::string& command, std
 struct LoadedSolid {
   TetrahedralSolid<3> solid;
   SolidReferenceAttributes references;
+  // An int facet attribute, 1 on the facets a pass keeps (region interfaces, earlier cuts): the
+  // region repair does not spread across them. None when nothing is kept.
+  std::optional<uuid> kept_facets;
   index_t file_positive{0};
   index_t file_negative{0};
   index_t file_flat{0};
@@ -322,7 +344,7 @@ int run_check(int argc, char** argv) {
 }
 
 int run_convert(int argc, char** argv) {
-  const Arguments arguments = parse_arguments(argc, argv, "convert", 2, {"--msh22"});
+  const Arguments arguments = parse_arguments(argc, argv, "convert", 2, {"--msh22", "--binary"});
   MeshFileFormat format = mesh_file_format(arguments.files[1]);  // before reading: fail early
   // Through a solid: tetrahedra come out positive and the border triangles are all there, also
   // from a file that lists none.
@@ -335,7 +357,15 @@ int run_convert(int argc, char** argv) {
     }
     format = MeshFileFormat::gmsh22;
   }
-  write_mesh_file(mesh, arguments.files[1], format);
+  MeshWriteOptions options;
+  if (arguments.has("--binary")) {
+    if (format != MeshFileFormat::gmsh41 && format != MeshFileFormat::vtu &&
+        format != MeshFileFormat::medit_binary) {
+      throw UsageError{"talvo convert: --binary writes .msh (4.1), .vtu or .meshb"};
+    }
+    options.binary = true;
+  }
+  write_mesh_file(mesh, arguments.files[1], format, options);
   std::cout << arguments.files[0] << " -> " << arguments.files[1] << ": " << mesh.points.size()
             << " vertices, " << mesh.tetrahedra.size() << " tetrahedra, " << mesh.triangles.size()
             << " triangles\n";
@@ -374,7 +404,7 @@ class ProgressBar {
 
 void print_tally(const std::string& kind, const tools::OperationTally& tally) {
   std::cout << "  " << kind << ": " << tally.applied << " applied, " << tally.invalid
-            << " invalid, " << tally.refused_by_border << " refused by the border rule, "
+            << " invalid, " << tally.refused_by_border << " refused by the protections, "
             << tally.not_improving << " not improving\n";
 }
 
@@ -390,8 +420,9 @@ void print_change(const Measures& before, const Measures& after) {
 // The operations give the tetrahedra and facets they create default references (0) where they
 // cannot tell which parent to copy. When the input had no 0 among its regions (or border
 // references), each such element takes the reference of a neighbour: a region across a facet, a
-// border reference across a border edge from a coplanar border facet. Exact while the operations
-// keep regions apart and the border planar, which the planar border rule does for the border.
+// border reference across a border edge from a coplanar border facet, never across a kept facet.
+// Exact while the operations keep regions apart and the border planar: the planar border rule
+// keeps the border, and keeping the interfaces keeps every operation inside one region.
 void restore_references(LoadedSolid& loaded, bool regions_complete, bool border_complete) {
   const TetrahedralSolid<3>& solid = loaded.solid;
   if (regions_complete) {
@@ -401,12 +432,22 @@ void restore_references(LoadedSolid& loaded, bool regions_complete, bool border_
     for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
       if (regions->value(t) != 0) front.push_back(t);
     }
+    std::shared_ptr<VariableAttribute<int>> kept;
+    if (loaded.kept_facets && solid.are_facets_enabled()) {
+      kept = solid.facets().facet_attribute_manager().find_attribute<int>(*loaded.kept_facets);
+    }
+    const auto is_kept = [&](const PolyhedronFacet& facet) {
+      if (!kept) return false;
+      const PolyhedronFacetVertices v = solid.polyhedron_facet_vertices(facet);
+      const std::optional<index_t> id = solid.facets().facet_from_vertices({v[0], v[1], v[2]});
+      return id && kept->value(*id) != 0;
+    };
     while (!front.empty()) {
       const index_t t = front.back();
       front.pop_back();
       for (local_index_t f = 0; f < 4; ++f) {
         const std::optional<index_t> across = solid.polyhedron_adjacent({t, f});
-        if (across && regions->value(*across) == 0) {
+        if (across && regions->value(*across) == 0 && !is_kept({t, f})) {
           regions->set_value(*across, regions->value(t));
           front.push_back(*across);
         }
@@ -484,22 +525,63 @@ bool clean_check_and_write(LoadedSolid& loaded, TetrahedralSolidModifier& modifi
   return report.empty();
 }
 
+// The inner facets the improvement keeps: those between tetrahedra of different regions, and
+// those carrying a border reference (earlier cuts, interfaces the file lists). They are also
+// marked in a facet attribute, so that the region repair does not spread across them.
+tools::KeptFacets mark_kept_facets(LoadedSolid& loaded) {
+  TetrahedralSolid<3>& solid = loaded.solid;
+  const auto regions =
+      solid.polyhedron_attribute_manager().find_attribute<int>(loaded.references.region);
+  AttributeManager& facet_attributes = solid.facets().facet_attribute_manager();
+  const auto references = facet_attributes.find_attribute<int>(loaded.references.border_reference);
+  tools::KeptFacets kept;
+  std::vector<index_t> kept_ids;
+  for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
+    for (local_index_t f = 0; f < 4; ++f) {
+      const std::optional<index_t> across = solid.polyhedron_adjacent({t, f});
+      if (!across || *across < t) {
+        continue;
+      }
+      const PolyhedronFacetVertices v = solid.polyhedron_facet_vertices({t, f});
+      const std::optional<index_t> id = solid.facets().facet_from_vertices({v[0], v[1], v[2]});
+      if (regions->value(t) != regions->value(*across) || (id && references->value(*id) != 0)) {
+        kept.push_back({v[0], v[1], v[2]});
+        if (id) kept_ids.push_back(*id);
+      }
+    }
+  }
+  if (!kept.empty()) {
+    uuid marker;
+    facet_attributes.create_attribute<int>(marker, "kept", 0);
+    const auto values = facet_attributes.find_attribute<int>(marker);
+    for (const index_t id : kept_ids) {
+      values->set_value(id, 1);
+    }
+    loaded.kept_facets = marker;
+  }
+  return kept;
+}
+
 int run_improve(int argc, char** argv) {
   const Arguments arguments = parse_arguments(argc, argv, "improve", 2, {});
   mesh_file_format(arguments.files[1]);  // refuse an unknown output before working
   LoadedSolid loaded;
   load(arguments.files[0], loaded);
   const std::pair<bool, bool> complete = references_complete(loaded);
+  const tools::KeptFacets kept = mark_kept_facets(loaded);
   TetrahedralSolidBuilder<3> builder{loaded.solid};
   TetrahedralSolidModifier modifier{loaded.solid, builder};
   const Measures before = measure(loaded.solid);
   tools::QualityPassReport report;
   {
     ProgressBar progress;
-    report = tools::run_quality_pass(modifier, [&](const std::string& what, index_t done,
-                                                   index_t total) { progress(what, done, total); });
+    report = tools::run_quality_pass(
+        modifier,
+        [&](const std::string& what, index_t done, index_t total) { progress(what, done, total); },
+        kept);
   }
-  std::cout << arguments.files[0] << ": quality pass under the planar border rule\n";
+  std::cout << arguments.files[0] << ": quality pass under the planar border rule, keeping "
+            << kept.size() << " inner facets (region interfaces and referenced facets)\n";
   print_tally("facet flips (2-3)", report.flips);
   print_tally("edge swaps", report.edge_swaps);
   print_tally("collapses of edges shorter than " + std::to_string(report.short_edge_length),
@@ -587,8 +669,10 @@ int run_remesh(int argc, char** argv) {
   return report.empty() ? 0 : exit_inconsistent;
 }
 
+// One line of a cut file: its corners by vertex number or by coordinates.
 struct Cut {
   std::vector<index_t> vertices;  // 2 for a segment, 3 for a triangle; 0-based
+  std::vector<Point<3>> points;   // the same corners given as coordinates
   std::size_t line{0};
 };
 
@@ -611,23 +695,124 @@ std::vector<Cut> read_cuts(const std::string& path, index_t nb_vertices) {
     if (nb_corners == 0) {
       throw std::runtime_error{where + "unknown cut '" + kind + "' (segment or triangle)"};
     }
+    std::vector<std::string> values;
+    for (std::string value; words >> value;) {
+      values.push_back(value);
+    }
     Cut cut;
     cut.line = number;
-    long long vertex = 0;
-    while (words >> vertex) {
-      if (vertex < 1 || vertex > static_cast<long long>(nb_vertices)) {
-        throw std::runtime_error{where + "vertex " + std::to_string(vertex) + " does not exist (" +
-                                 std::to_string(nb_vertices) + " vertices)"};
+    const auto parse = [&](const std::string& text, auto& value) {
+      std::istringstream in{text};
+      if (!(in >> value) || !in.eof()) {
+        throw std::runtime_error{where + "cannot read a number from '" + text + "'"};
       }
-      cut.vertices.push_back(static_cast<index_t>(vertex - 1));
-    }
-    if (!words.eof() || cut.vertices.size() != nb_corners) {
+    };
+    if (values.size() == nb_corners) {
+      for (const std::string& value : values) {
+        long long vertex = 0;
+        parse(value, vertex);
+        if (vertex < 1 || vertex > static_cast<long long>(nb_vertices)) {
+          throw std::runtime_error{where + "vertex " + std::to_string(vertex) +
+                                   " does not exist (" + std::to_string(nb_vertices) +
+                                   " vertices)"};
+        }
+        cut.vertices.push_back(static_cast<index_t>(vertex - 1));
+      }
+    } else if (values.size() == 3 * nb_corners) {
+      for (std::size_t c = 0; c < nb_corners; ++c) {
+        std::array<double, 3> xyz{};
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+          parse(values[3 * c + axis], xyz[axis]);
+          if (!std::isfinite(xyz[axis])) {
+            throw std::runtime_error{where + "coordinate '" + values[3 * c + axis] +
+                                     "' is not finite"};
+          }
+        }
+        cut.points.emplace_back(xyz);
+      }
+    } else {
       throw std::runtime_error{where + "a " + kind + " needs " + std::to_string(nb_corners) +
-                               " vertex numbers"};
+                               " vertex numbers or " + std::to_string(3 * nb_corners) +
+                               " coordinates"};
     }
     cuts.push_back(cut);
   }
   return cuts;
+}
+
+std::string point_text(const Point<3>& point) {
+  std::ostringstream text;
+  text << std::setprecision(12) << "(" << point.value(0) << ", " << point.value(1) << ", "
+       << point.value(2) << ")";
+  return text.str();
+}
+
+// The tetrahedron containing `point` and where the point lies in it, or no value when the point
+// is outside the solid.
+std::optional<std::pair<index_t, POSITION>> locate(const Point<3>& point,
+                                                   const TetrahedralSolid<3>& solid,
+                                                   const TetrahedralSolidModifier& modifier,
+                                                   index_t start) {
+  const std::optional<index_t> found =
+      detail::find_containing_tetrahedron(point, solid, modifier, start);
+  if (!found) {
+    return std::nullopt;
+  }
+  const POSITION position = point_tetrahedron_position(point, solid.tetrahedron(*found));
+  if (position == POSITION::outside) {  // a candidate just outside the border
+    return std::nullopt;
+  }
+  return std::pair{*found, position};
+}
+
+// Inserts `point` into the element of `tetrahedron` it lies on (the tetrahedron, a facet or an
+// edge, by its exact position); a point within the snapping distance of a vertex of that element
+// gives that vertex. Returns the vertex at the point and whether it is a new one.
+std::pair<index_t, bool> insert_located_point(TetrahedralSolidEpsilonModifier& modifier, index_t tetrahedron,
+                             const Point<3>& point, POSITION position) {
+  const TetrahedralSolid<3>& solid = modifier.solid();
+  switch (position) {
+    case POSITION::facet0:
+    case POSITION::facet1:
+    case POSITION::facet2:
+    case POSITION::facet3: {
+      const auto facet = static_cast<local_index_t>(static_cast<int>(position) -
+                                                    static_cast<int>(POSITION::facet0));
+      const SplitInfo split = modifier.insert_point_on_facet({tetrahedron, facet}, point);
+      return {split.vertex, !split.tetrahedra.empty()};
+    }
+    case POSITION::edge01:
+    case POSITION::edge02:
+    case POSITION::edge03:
+    case POSITION::edge12:
+    case POSITION::edge13:
+    case POSITION::edge23: {
+      const auto& ends = TETRAHEDRON_EDGE_VERTICES[static_cast<int>(position) -
+                                                   static_cast<int>(POSITION::edge01)];
+      const PolyhedronFacetEdge edge = solid
+                                           .polyhedron_facet_edge_from_vertices(
+                                               {solid.polyhedron_vertex({tetrahedron, ends[0]}),
+                                                solid.polyhedron_vertex({tetrahedron, ends[1]})},
+                                               tetrahedron)
+                                           .value();
+      const SplitInfo split{modifier.insert_point_on_edge(edge, point)};
+      return {split.vertex, !split.tetrahedra.empty()};
+    }
+    default: {
+      const SplitInfo split = modifier.insert_point_in_tetrahedron(tetrahedron, point);
+      return {split.vertex, !split.tetrahedra.empty()};
+    }
+  }
+}
+
+// The facets of a cut triangle get a border reference of their own, so that later passes (the
+// improvement) keep the cut and the written file lists it.
+void mark_patch(LoadedSolid& loaded, const CutAlongPatchInfo& patch, int reference) {
+  const auto references = loaded.solid.facets().facet_attribute_manager().find_attribute<int>(
+      loaded.references.border_reference);
+  for (const MultiMapping<index_t>& facet : patch.patch_facets) {
+    references->set_value(facet.new_element, reference);
+  }
 }
 
 int run_cut(int argc, char** argv) {
@@ -638,8 +823,26 @@ int run_cut(int argc, char** argv) {
   const std::vector<Cut> cuts = read_cuts(arguments.files[1], loaded.solid.nb_vertices());
   loaded.solid.enable_edges();
   const std::pair<bool, bool> complete = references_complete(loaded);
+  int next_reference = 1;
+  for (const int reference : solid_mesh_arrays(loaded.solid, {}, &loaded.references)
+                                 .triangle_references) {
+    next_reference = std::max(next_reference, reference + 1);
+  }
   TetrahedralSolidBuilder<3> builder{loaded.solid};
-  TetrahedralSolidModifier modifier{loaded.solid, builder};
+  TetrahedralSolidEpsilonModifier modifier{loaded.solid, builder};
+  // Every point is located before anything changes: one outside the solid stops the command
+  // with the mesh untouched.
+  index_t start = 0;
+  for (const Cut& cut : cuts) {
+    for (const Point<3>& point : cut.points) {
+      const auto found = locate(point, loaded.solid, modifier, start);
+      if (!found) {
+        throw std::runtime_error{arguments.files[1] + " line " + std::to_string(cut.line) +
+                                 ": point " + point_text(point) + " is outside the solid"};
+      }
+      start = found->first;
+    }
+  }
   const Measures before = measure(loaded.solid);
   bool all_conformal = true;
   for (const Cut& cut : cuts) {
@@ -648,6 +851,22 @@ int run_cut(int argc, char** argv) {
       now.push_back(*modifier.updated_vertex(vertex));
     }
     std::cout << "  line " << cut.line << ": ";
+    int nb_new = 0;
+    for (const Point<3>& point : cut.points) {
+      const auto found = locate(point, loaded.solid, modifier, start);
+      if (!found) {  // located above; insertions do not change the solid's shape
+        throw std::runtime_error{"point " + point_text(point) + " could not be located again"};
+      }
+      start = found->first;
+      const auto [vertex, is_new] = insert_located_point(modifier, found->first, point,
+                                                         found->second);
+      now.push_back(vertex);
+      nb_new += is_new ? 1 : 0;
+    }
+    if (!cut.points.empty()) {
+      std::cout << "corners inserted (" << nb_new << " new vertices, "
+                << cut.points.size() - nb_new << " existing), ";
+    }
     try {
       if (now.size() == 2) {
         const CutAlongPathInfo info = cut_along_path(loaded.solid, modifier, now[0], now[1]);
@@ -659,7 +878,10 @@ int run_cut(int argc, char** argv) {
         for (const CutAlongPathInfo& side : info.sides) {
           side_edges += side.path_edges.size();
         }
-        std::cout << "triangle cut, sides along " << side_edges << " edges\n";
+        mark_patch(loaded, info.patch, next_reference);
+        std::cout << "triangle cut, sides along " << side_edges << " edges, "
+                  << info.patch.patch_facets.size() << " facets with reference "
+                  << next_reference++ << "\n";
       }
     } catch (const std::bad_optional_access&) {
       std::cout << "not cut: the segment leaves the solid\n";

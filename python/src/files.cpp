@@ -42,9 +42,9 @@ void bind_files(py::module_& module) {
         return handle;
       },
       py::arg("path"),
-      "Reads a mesh file by its extension (.mesh, .msh, .vtu, .vtk, .node/.ele) into a new Solid "
-      "(oriented, adjacencies computed, facet store enabled, references in the 'region' and "
-      "'border_reference' attributes).");
+      "Reads a mesh file by its extension (.mesh, .meshb, .msh, .vtu, .vtk, .node/.ele; binary "
+      ".msh and .vtu too) into a new Solid (oriented, adjacencies computed, facet store enabled, "
+      "references in the 'region' and 'border_reference' attributes).");
   module.def(
       "write",
       [](const SolidPtr& solid, const std::string& path,
@@ -53,8 +53,8 @@ void bind_files(py::module_& module) {
         write_solid(solid->solid, path, alive_filter(modifier));
       },
       py::arg("solid"), py::arg("path"), py::arg("modifier") = py::none(),
-      "Writes the solid by the extension of `path` (.mesh, .msh, .vtu, .vtk, .node); with a "
-      "modifier, only its active tetrahedra.");
+      "Writes the solid by the extension of `path` (.mesh, .meshb, .msh, .vtu, .vtk, .node); "
+      "with a modifier, only its active tetrahedra.");
   module.def(
       "write_vtk",
       [](const SolidPtr& solid, const std::string& path,

@@ -92,11 +92,9 @@ TEST(MeshFormatsTest, EveryFormatRoundTripsPointsElementsAndReferences) {
   write_mesh_file(cube, path22, MeshFileFormat::gmsh22);
   expect_same_mesh(cube, read_mesh_file(path22));
 
-  // TetGen files carry no references back in: only points and tetrahedra.
+  // TetGen: regions in the .ele attribute, triangles and references in the .face file.
   write_mesh_file(cube, temp_path("cube_tetgen.node"));
-  const ReferencedMeshArrays tetgen = read_mesh_file(temp_path("cube_tetgen.ele"));
-  EXPECT_EQ(tetgen.tetrahedra, cube.tetrahedra);
-  EXPECT_EQ(tetgen.points, cube.points);
+  expect_same_mesh(cube, read_mesh_file(temp_path("cube_tetgen.ele")));
 }
 
 TEST(MeshFormatsTest, SolidKeepsRegionsAndBorderReferencesThroughAFile) {
@@ -223,13 +221,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"unterminated.msh", gmsh_unterminated.c_str(), "expected $EndNodes"},
         BadFile{"version.msh", "$MeshFormat\n3.0 0 8\n$EndMeshFormat\n",
                 "line 2: format version 3.0"},
-        BadFile{"binary.msh", "$MeshFormat\n4.1 1 8\n$EndMeshFormat\n", "line 2: binary files"},
+        BadFile{"binary.msh", "$MeshFormat\n4.1 1 8\n$EndMeshFormat\n",
+                "byte 20: byte order mark 1684948260 is 1 in neither byte order"},
         BadFile{"not_gmsh.msh", "hello\n", "line 1: the file does not start with $MeshFormat"},
         BadFile{"binary.vtu",
                 "<VTKFile type=\"UnstructuredGrid\">\n<UnstructuredGrid>\n"
                 "<Piece NumberOfPoints=\"1\" NumberOfCells=\"0\">\n<Points>\n"
                 "<DataArray type=\"Float64\" NumberOfComponents=\"3\" format=\"binary\">\n",
-                "line 5: data array format 'binary'"},
+                "line 5: unterminated DataArray"},
         BadFile{"short.vtu",
                 "<VTKFile type=\"UnstructuredGrid\">\n<UnstructuredGrid>\n"
                 "<Piece NumberOfPoints=\"2\" NumberOfCells=\"0\">\n<Points>\n"
@@ -342,14 +341,16 @@ bool has_gmsh() { return command_succeeds("gmsh --version >/dev/null 2>&1"); }
 
 // Reads a file with meshio and prints it as plain text: counts, points, tetrahedra and triangles
 // with their references (from whichever reference key the format's meshio reader fills); or,
-// with a second file name, writes what it read there in that file's format.
+// with a second file name, writes what it read there in that file's format (binary with a
+// fourth argument "binary"; Medit binary by the ".meshb" extension).
 constexpr const char* meshio_script = R"(
 import sys, meshio
 mesh = meshio.read(sys.argv[1])
 if len(sys.argv) > 3:
     if sys.argv[3] == 'gmsh':  # its 4.1 writer takes one cell type without entity data
         mesh = meshio.Mesh(mesh.points, [('tetra', mesh.cells_dict['tetra'])])
-    meshio.write(sys.argv[2], mesh, file_format=sys.argv[3], **({'binary': False} if sys.argv[3] != "medit" else {}))
+    binary = len(sys.argv) > 4 and sys.argv[4] == 'binary'  # .vtu: zlib-compressed by default
+    meshio.write(sys.argv[2], mesh, file_format=sys.argv[3], **({'binary': binary} if sys.argv[3] != "medit" else {}))
     sys.exit(0)
 keys = ['medit:ref', 'gmsh:physical', 'reference', 'tetgen:ref']
 def cells(kind):
@@ -429,6 +430,18 @@ TEST_F(MeshioClientTest, MeshioReadsEveryFileWeWriteWithTheSameMesh) {
   expect_same_mesh(cube, parse_meshio_dump(temp_path("dump22.txt")));
 }
 
+TEST_F(MeshioClientTest, MeshioReadsOurBinaryFilesWithTheSameMesh) {
+  const ReferencedMeshArrays cube = referenced_cube();
+  for (const char* name : {"binary_client.meshb", "binary_client.msh", "binary_client.vtu"}) {
+    SCOPED_TRACE(name);
+    const std::string path = temp_path(name);
+    write_mesh_file(cube, path, mesh_file_format(path), MeshWriteOptions{true});
+    const std::string dump = temp_path("binary_dump.txt");
+    ASSERT_TRUE(command_succeeds(run(path + " " + dump))) << read_text(log());
+    expect_same_mesh(cube, parse_meshio_dump(dump));
+  }
+}
+
 TEST_F(MeshioClientTest, WeReadEveryFileMeshioWrites) {
   const ReferencedMeshArrays cube = referenced_cube();
   const std::string source = temp_path("meshio_source.mesh");
@@ -438,6 +451,7 @@ TEST_F(MeshioClientTest, WeReadEveryFileMeshioWrites) {
     const char* format;
     bool references;
     bool triangles;
+    bool binary = false;
   };
   // meshio's VTK writers keep the cell data under the name it read ("medit:ref"); its gmsh
   // writers take only their own tags, so the references are lost there.
@@ -445,10 +459,16 @@ TEST_F(MeshioClientTest, WeReadEveryFileMeshioWrites) {
        {Output{"by_meshio.mesh", "medit", true, true},
         Output{"by_meshio41.msh", "gmsh", false, false},
         Output{"by_meshio22.msh", "gmsh22", false, true},
-        Output{"by_meshio.vtu", "vtu", true, true}, Output{"by_meshio.vtk", "vtk", true, true}}) {
+        Output{"by_meshio.vtu", "vtu", true, true}, Output{"by_meshio.vtk", "vtk", true, true},
+        // Binary: its .vtu default (base64, zlib), Medit binary, gmsh binary.
+        Output{"by_meshio.meshb", "medit", true, true, true},
+        Output{"by_meshio_binary.vtu", "vtu", true, true, true},
+        Output{"by_meshio_binary41.msh", "gmsh", false, false, true},
+        Output{"by_meshio_binary22.msh", "gmsh22", false, true, true}}) {
     SCOPED_TRACE(output.name);
     const std::string path = temp_path(output.name);
-    ASSERT_TRUE(command_succeeds(run(source + " " + path + " " + output.format)))
+    ASSERT_TRUE(command_succeeds(run(source + " " + path + " " + output.format +
+                                     (output.binary ? " binary" : ""))))
         << read_text(log());
     ReferencedMeshArrays found = read_mesh_file(path);
     if (!output.triangles) {
@@ -494,6 +514,36 @@ TEST_F(GmshClientTest, GmshOpensOurMshAndMeshFilesWithMatchingCounts) {
       std::sort(regions.begin(), regions.end());
       std::sort(expected.begin(), expected.end());
       EXPECT_EQ(regions, expected);
+    }
+  }
+}
+
+TEST_F(GmshClientTest, GmshAndWeReadEachOthersBinaryMsh) {
+  const ReferencedMeshArrays cube = referenced_cube();
+  const std::string ours = temp_path("ours_binary.msh");
+  write_mesh_file(cube, ours, MeshFileFormat::gmsh41, MeshWriteOptions{true});
+  // gmsh opens our binary file and writes it back, binary, in both versions; we read those.
+  for (const char* format : {"msh41", "msh22"}) {
+    SCOPED_TRACE(format);
+    const std::string out = temp_path(std::string{"by_gmsh_binary_"} + format + ".msh");
+    ASSERT_TRUE(command_succeeds("gmsh " + ours + " -0 -bin -format " + format + " -o " + out +
+                                 " >" + out + ".log 2>&1"))
+        << read_text(out + ".log");
+    ASSERT_THAT(read_text(out), testing::StartsWith(std::string{"$MeshFormat\n"} +
+                                                    (format[3] == '4' ? "4.1 1 8" : "2.2 1 8")));
+    const ReferencedMeshArrays found = read_mesh_file(out);
+    EXPECT_EQ(found.points.size(), cube.points.size());
+    EXPECT_EQ(found.tetrahedra.size(), cube.tetrahedra.size());
+    EXPECT_EQ(found.triangles.size(), cube.triangles.size());
+    // gmsh groups the elements by physical group: the same references, in another order.
+    for (const auto& [expected_values, found_values] :
+         {std::pair{cube.tetrahedron_regions, found.tetrahedron_regions},
+          std::pair{cube.triangle_references, found.triangle_references}}) {
+      std::vector<int> expected = expected_values;
+      std::vector<int> values = found_values;
+      std::sort(expected.begin(), expected.end());
+      std::sort(values.begin(), values.end());
+      EXPECT_EQ(values, expected);
     }
   }
 }

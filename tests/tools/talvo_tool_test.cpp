@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -103,6 +104,21 @@ TEST(TalvoToolTest, ConvertWritesEveryFormatWithTheBorderTriangles) {
   const std::string old_gmsh = temp_path("cube22.msh");
   EXPECT_EQ(talvo("convert --msh22 " + cube + " " + old_gmsh).exit_code, 0);
   EXPECT_THAT(read_text(old_gmsh), testing::StartsWith("$MeshFormat\n2.2 0 8\n"));
+
+  // Binary, each read back as the next one's input.
+  std::string input = cube;
+  for (const char* name : {"binary.msh", "binary.vtu", "binary.meshb"}) {
+    SCOPED_TRACE(name);
+    const std::string path = temp_path(name);
+    const ToolRun run = talvo("convert --binary " + input + " " + path);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    expect_unit_cube(path);
+    input = path;
+  }
+  EXPECT_THAT(read_text(temp_path("binary.msh")), testing::StartsWith("$MeshFormat\n4.1 1 8\n"));
+  const ToolRun refused = talvo("convert --binary " + cube + " " + temp_path("binary.vtk"));
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_THAT(refused.err, HasSubstr("--binary writes .msh (4.1), .vtu or .meshb"));
 }
 
 TEST(TalvoToolTest, ImproveAndRemeshKeepVolumeAndBorderAndStayQuietWhenPiped) {
@@ -180,6 +196,135 @@ TEST(TalvoToolTest, CutMakesTheListedSegmentsAndTrianglesOutOfMeshEdges) {
   const ToolRun bad = talvo("cut " + cube + " " + cuts + " " + out);
   EXPECT_EQ(bad.exit_code, 3);
   EXPECT_THAT(bad.err, HasSubstr("line 2: vertex 9999 does not exist (329 vertices)"));
+}
+
+// Per region, the volume of its tetrahedra; and the area of the inner triangles with each
+// reference (the interfaces and cuts a file lists), from a file the tool wrote.
+struct RegionMeasures {
+  std::map<int, double> volumes;
+  std::map<int, double> inner_areas;
+  std::size_t nb_tetrahedra{0};
+};
+
+RegionMeasures region_measures(const std::string& path) {
+  TetrahedralSolid<3> solid;
+  const SolidReferenceAttributes attributes = read_solid(path, solid);
+  test::expect_consistent(solid);
+  const ReferencedMeshArrays mesh = solid_mesh_arrays(solid, {}, &attributes);
+  RegionMeasures measures;
+  measures.nb_tetrahedra = mesh.tetrahedra.size();
+  for (std::size_t t = 0; t < mesh.tetrahedra.size(); ++t) {
+    const auto& v = mesh.tetrahedra[t];
+    measures.volumes[mesh.tetrahedron_regions[t]] += tetrahedron_volume(
+        Tetrahedron{mesh.points[v[0]], mesh.points[v[1]], mesh.points[v[2]], mesh.points[v[3]]});
+  }
+  // The border triangles come first for each tetrahedron; inner ones are those not on the border.
+  index_t nb_border = 0;
+  for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
+    nb_border += static_cast<index_t>(solid.polyhedron_facets_on_border(t).size());
+  }
+  std::vector<std::array<index_t, 3>> border;
+  for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
+    for (const PolyhedronFacet& facet : solid.polyhedron_facets_on_border(t)) {
+      const auto v = solid.polyhedron_facet_vertices(facet);
+      std::array<index_t, 3> key{v[0], v[1], v[2]};
+      std::sort(key.begin(), key.end());
+      border.push_back(key);
+    }
+  }
+  std::sort(border.begin(), border.end());
+  for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
+    std::array<index_t, 3> key = mesh.triangles[t];
+    std::sort(key.begin(), key.end());
+    if (!std::binary_search(border.begin(), border.end(), key)) {
+      const auto& v = mesh.triangles[t];
+      measures.inner_areas[mesh.triangle_references[t]] +=
+          triangle_area(Triangle{mesh.points[v[0]], mesh.points[v[1]], mesh.points[v[2]]});
+    }
+  }
+  EXPECT_EQ(border.size(), nb_border);
+  return measures;
+}
+
+void expect_same_measures(const std::map<int, double>& expected,
+                          const std::map<int, double>& found) {
+  ASSERT_EQ(found.size(), expected.size());
+  for (const auto& [key, value] : expected) {
+    ASSERT_EQ(found.count(key), 1u) << key;
+    EXPECT_NEAR(found.at(key), value, 1e-12) << key;
+  }
+}
+
+TEST(TalvoToolTest, ImproveKeepsEveryRegionExactly) {
+  // cube_1e4 in two regions by the side of x = 0.45 of each centroid: a jagged interface of
+  // inner facets that flips and collapses would move.
+  TetrahedralSolid<3> solid;
+  test::load_test_solid("cube_1e4", solid);
+  ReferencedMeshArrays mesh = solid_mesh_arrays(solid);
+  for (std::size_t t = 0; t < mesh.tetrahedra.size(); ++t) {
+    double x = 0;
+    for (const index_t v : mesh.tetrahedra[t]) x += mesh.points[v].value(0) / 4;
+    mesh.tetrahedron_regions[t] = x < 0.45 ? 1 : 2;
+  }
+  const std::string input = temp_path("two_regions.mesh");
+  write_mesh_file(mesh, input);
+  const RegionMeasures before = region_measures(input);
+  ASSERT_EQ(before.volumes.size(), 2u);
+
+  const std::string output = temp_path("two_regions_improved.mesh");
+  const ToolRun run = talvo("improve " + input + " " + output);
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr("keeping "));
+  const RegionMeasures after = region_measures(output);
+  EXPECT_NE(after.nb_tetrahedra, before.nb_tetrahedra);  // the pass did change the mesh
+  expect_same_measures(before.volumes, after.volumes);
+  expect_unit_cube(output);
+}
+
+TEST(TalvoToolTest, CutsGivenAsCoordinatesAreInsertedThenCutAndImproveKeepsThem) {
+  const std::string cuts = temp_path("coordinates.txt");
+  // The second triangle crosses the first: the parts of the first one's facets it splits keep
+  // their reference.
+  std::ofstream{cuts} << "segment 0.2 0.2 0.2 0.8 0.7 0.6\n"
+                         "triangle 0.1 0.1 0.5 0.9 0.2 0.5 0.5 0.9 0.5\n"
+                         "segment 1 0.25 0.25 0 0 0  # from a border point to a corner\n"
+                         "triangle 0.5 0.1 0.1 0.5 0.2 0.9 0.5 0.9 0.5\n";
+  const std::string out = temp_path("cut_coordinates.mesh");
+  const ToolRun run = talvo("cut " + cube + " " + cuts + " " + out);
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr("line 1: corners inserted (2 new vertices, 0 existing), segment"));
+  EXPECT_THAT(run.out, HasSubstr("line 3: corners inserted (1 new vertices, 1 existing), segment"));
+  EXPECT_THAT(run.out, HasSubstr("facets with reference 1\n"));
+  EXPECT_THAT(run.out, HasSubstr("line 4: corners inserted (2 new vertices, 1 existing)"));
+  expect_unit_cube(out);
+  const ReferencedMeshArrays cut = read_mesh_file(out);
+  for (const Point<3>& corner :
+       {Point<3>{{0.2, 0.2, 0.2}}, Point<3>{{0.8, 0.7, 0.6}}, Point<3>{{0.5, 0.9, 0.5}},
+        Point<3>{{1, 0.25, 0.25}}}) {
+    EXPECT_NE(std::find(cut.points.begin(), cut.points.end(), corner), cut.points.end());
+  }
+  // Each triangle's facets carry its reference and cover it: both have area 0.3 (the first
+  // 0.5 |(0.8, 0.1, 0) x (0.4, 0.8, 0)|). The cut's computed points lie on the planes within
+  // rounding only.
+  const RegionMeasures measured = region_measures(out);
+  ASSERT_EQ(measured.inner_areas.size(), 2u);
+  EXPECT_NEAR(measured.inner_areas.at(1), 0.3, 1e-9);
+  EXPECT_NEAR(measured.inner_areas.at(2), 0.3, 1e-9);
+
+  const std::string improved = temp_path("cut_improved.mesh");
+  const ToolRun improve = talvo("improve " + out + " " + improved);
+  ASSERT_EQ(improve.exit_code, 0) << improve.out << improve.err;
+  expect_same_measures(measured.inner_areas, region_measures(improved).inner_areas);
+  expect_unit_cube(improved);
+
+  std::ofstream{cuts} << "segment 1 20\ntriangle 0.5 0.5 0.5 0.2 0.2 0.2 1.5 0.5 0.5\n";
+  const ToolRun outside = talvo("cut " + cube + " " + cuts + " " + out);
+  EXPECT_EQ(outside.exit_code, 3);
+  EXPECT_THAT(outside.err, HasSubstr("line 2: point (1.5, 0.5, 0.5) is outside the solid"));
+  EXPECT_EQ(outside.out, "");  // refused before anything was cut
+  std::ofstream{cuts} << "segment 1 2 3\n";
+  EXPECT_THAT(talvo("cut " + cube + " " + cuts + " " + out).err,
+              HasSubstr("line 1: a segment needs 2 vertex numbers or 6 coordinates"));
 }
 
 TEST(TalvoToolTest, UsageErrorsAndHelp) {

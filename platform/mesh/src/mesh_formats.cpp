@@ -31,31 +31,27 @@ std::string_view tetgen_base(std::string_view path) { return path.substr(0, path
 MeshFileFormat mesh_file_format(std::string_view path) {
   const std::string extension = lower_extension(path);
   if (extension == ".mesh") return MeshFileFormat::medit;
+  if (extension == ".meshb") return MeshFileFormat::medit_binary;
   if (extension == ".msh") return MeshFileFormat::gmsh41;
   if (extension == ".vtu") return MeshFileFormat::vtu;
   if (extension == ".vtk") return MeshFileFormat::legacy_vtk;
   if (extension == ".node" || extension == ".ele") return MeshFileFormat::tetgen;
   detail::throw_mesh_file_error(
       absl::StrCat("[mesh_file_format] ", std::string{path},
-                   ": unknown extension (known: .mesh, .msh, .vtu, .vtk, .node, .ele)"));
+                   ": unknown extension (known: .mesh, .meshb, .msh, .vtu, .vtk, .node, .ele)"));
 }
 
 ReferencedMeshArrays read_mesh_file(std::string_view path) {
   switch (mesh_file_format(path)) {
     case MeshFileFormat::medit: return read_medit_mesh(path);
+    case MeshFileFormat::medit_binary: return read_medit_binary_mesh(path);
     case MeshFileFormat::gmsh41:
     case MeshFileFormat::gmsh22: return read_gmsh_mesh(path);
     case MeshFileFormat::vtu: return read_vtu_mesh(path);
     case MeshFileFormat::legacy_vtk: return read_legacy_vtk_mesh(path);
     case MeshFileFormat::tetgen: break;
   }
-  const std::string base{tetgen_base(path)};
-  TetrahedralMeshArrays arrays = read_tetgen_arrays(base + ".node", base + ".ele");
-  ReferencedMeshArrays mesh;
-  mesh.points = std::move(arrays.points);
-  mesh.tetrahedra = std::move(arrays.tetrahedra);
-  mesh.tetrahedron_regions.assign(mesh.tetrahedra.size(), 0);
-  return mesh;
+  return read_tetgen_mesh(tetgen_base(path));
 }
 
 void write_mesh_file(const ReferencedMeshArrays& mesh, std::string_view path) {
@@ -64,11 +60,24 @@ void write_mesh_file(const ReferencedMeshArrays& mesh, std::string_view path) {
 
 void write_mesh_file(const ReferencedMeshArrays& mesh, std::string_view path,
                      MeshFileFormat format) {
+  write_mesh_file(mesh, path, format, MeshWriteOptions{});
+}
+
+void write_mesh_file(const ReferencedMeshArrays& mesh, std::string_view path,
+                     MeshFileFormat format, const MeshWriteOptions& options) {
+  if (options.binary && format != MeshFileFormat::gmsh41 && format != MeshFileFormat::vtu &&
+      format != MeshFileFormat::medit_binary) {
+    detail::throw_mesh_file_error(
+        absl::StrCat("[write_mesh_file] ", std::string{path},
+                     ": no binary form is written for this format (binary: .msh 4.1, .vtu, "
+                     ".meshb)"));
+  }
   switch (format) {
     case MeshFileFormat::medit: return write_medit_mesh(mesh, path);
-    case MeshFileFormat::gmsh41: return write_gmsh_mesh(mesh, path, "4.1");
+    case MeshFileFormat::medit_binary: return write_medit_binary_mesh(mesh, path);
+    case MeshFileFormat::gmsh41: return write_gmsh_mesh(mesh, path, "4.1", options.binary);
     case MeshFileFormat::gmsh22: return write_gmsh_mesh(mesh, path, "2.2");
-    case MeshFileFormat::vtu: return write_vtu_mesh(mesh, path);
+    case MeshFileFormat::vtu: return write_vtu_mesh(mesh, path, options.binary);
     case MeshFileFormat::legacy_vtk: return write_legacy_vtk_mesh(mesh, path);
     case MeshFileFormat::tetgen: return write_tetgen_mesh(mesh, tetgen_base(path));
   }
@@ -134,7 +143,8 @@ SolidReferenceAttributes read_solid(std::string_view path, TetrahedralSolid<3>& 
     regions->set_value(first_polyhedron + static_cast<index_t>(t), mesh.tetrahedron_regions[t]);
   }
   AttributeManager& facets = solid.facets().facet_attribute_manager();
-  facets.create_attribute<int>(attributes.border_reference, "border_reference", 0);
+  facets.create_attribute<int>(attributes.border_reference, "border_reference", 0,
+                               AttributeProperties{true, false});
   const auto references = facets.find_attribute<int>(attributes.border_reference);
   for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
     std::array<index_t, 3> vertices = mesh.triangles[t];
@@ -205,8 +215,9 @@ ReferencedMeshArrays solid_mesh_arrays(const TetrahedralSolid<3>& solid,
 
 void write_solid(const TetrahedralSolid<3>& solid, std::string_view path,
                  const std::function<bool(index_t)>& is_alive,
-                 const SolidReferenceAttributes* references) {
-  write_mesh_file(solid_mesh_arrays(solid, is_alive, references), path);
+                 const SolidReferenceAttributes* references, const MeshWriteOptions& options) {
+  write_mesh_file(solid_mesh_arrays(solid, is_alive, references), path, mesh_file_format(path),
+                  options);
 }
 
 }  // namespace talvo

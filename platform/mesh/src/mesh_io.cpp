@@ -2,6 +2,12 @@
 
 #include <absl/strings/str_cat.h>
 
+#include <fstream>
+
+#include "talvo/mesh/mesh_formats.h"
+
+#include <absl/strings/str_cat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -163,8 +169,11 @@ std::pair<std::vector<Point<3>>, long long> read_nodes(TetgenTokens tokens) {
   return {std::move(points), first_index};
 }
 
+// With `regions`, also the first attribute of each tetrahedron when every one of them is a whole
+// number (an attribute of real values is no region: all regions are then 0).
 std::vector<std::array<index_t, 4>> read_elements(TetgenTokens tokens, long long first_index,
-                                                  std::size_t nb_points) {
+                                                  std::size_t nb_points,
+                                                  std::vector<int>* regions = nullptr) {
   const long long nb_tetrahedra = read_count(tokens, "the number of tetrahedra");
   const long long nodes_per_tetrahedron =
       tokens.next_integer("the number of nodes per tetrahedron");
@@ -175,6 +184,7 @@ std::vector<std::array<index_t, 4>> read_elements(TetgenTokens tokens, long long
   const long long nb_attributes = read_count(tokens, "the number of tetrahedron attributes");
   std::vector<std::array<index_t, 4>> tetrahedra;
   tetrahedra.reserve(std::min(static_cast<std::size_t>(nb_tetrahedra), tokens.max_records_left(5)));
+  bool whole_regions = nb_attributes > 0;
   for (long long t = 0; t < nb_tetrahedra; ++t) {
     tokens.next_integer("a tetrahedron index");
     std::array<index_t, 4> vertices{};
@@ -195,13 +205,55 @@ std::vector<std::array<index_t, 4>> read_elements(TetgenTokens tokens, long long
         }
       }
     }
-    // Second-order nodes and attributes are not kept.
-    for (long long skip = 0; skip < nodes_per_tetrahedron - 4 + nb_attributes; ++skip) {
-      tokens.next_double("a tetrahedron attribute");
+    // Second-order nodes are not kept, nor attributes after the first.
+    for (long long skip = 0; skip < nodes_per_tetrahedron - 4; ++skip) {
+      tokens.next_double("a second-order node");
+    }
+    for (long long attribute = 0; attribute < nb_attributes; ++attribute) {
+      const double value = tokens.next_double("a tetrahedron attribute");
+      if (regions && attribute == 0 && whole_regions) {
+        whole_regions = std::abs(value) <= INT32_MAX && value == std::floor(value);
+        regions->push_back(whole_regions ? static_cast<int>(value) : 0);
+      }
     }
     tetrahedra.push_back(vertices);
   }
+  if (regions) {
+    if (!whole_regions) {
+      regions->clear();
+    }
+    regions->resize(tetrahedra.size(), 0);
+  }
   return tetrahedra;
+}
+
+// The triangles of a `.face` file and their boundary markers (0 without markers).
+void read_faces(TetgenTokens tokens, long long first_index, std::size_t nb_points,
+                ReferencedMeshArrays& mesh) {
+  const long long nb_faces = read_count(tokens, "the number of faces");
+  const long long nb_markers = read_count(tokens, "the number of boundary markers");
+  mesh.triangles.reserve(std::min(static_cast<std::size_t>(nb_faces), tokens.max_records_left(4)));
+  for (long long f = 0; f < nb_faces; ++f) {
+    tokens.next_integer("a face index");
+    std::array<index_t, 3> vertices{};
+    for (index_t& vertex : vertices) {
+      const long long number = tokens.next_integer("a face vertex");
+      if (number < first_index || number - first_index >= static_cast<long long>(nb_points)) {
+        tokens.fail_at(absl::StrCat("face ", f + first_index, " refers to point ", number,
+                                    ", which does not exist"));
+      }
+      vertex = static_cast<index_t>(number - first_index);
+    }
+    long long marker = 0;
+    if (nb_markers > 0) {
+      marker = tokens.next_integer("a boundary marker");
+      if (marker < INT32_MIN || marker > INT32_MAX) {
+        tokens.fail_at(absl::StrCat("boundary marker ", marker, " is out of range"));
+      }
+    }
+    mesh.triangles.push_back(vertices);
+    mesh.triangle_references.push_back(static_cast<int>(marker));
+  }
 }
 
 }  // namespace
@@ -213,6 +265,22 @@ TetrahedralMeshArrays read_tetgen_arrays(std::string_view node_file, std::string
   arrays.tetrahedra =
       read_elements(TetgenTokens{ele_file, read_file(ele_file)}, first_index, arrays.points.size());
   return arrays;
+}
+
+ReferencedMeshArrays read_tetgen_mesh(std::string_view base) {
+  const std::string node_file = absl::StrCat(std::string{base}, ".node");
+  const std::string ele_file = absl::StrCat(std::string{base}, ".ele");
+  const std::string face_file = absl::StrCat(std::string{base}, ".face");
+  ReferencedMeshArrays mesh;
+  long long first_index = 1;
+  std::tie(mesh.points, first_index) = read_nodes(TetgenTokens{node_file, read_file(node_file)});
+  mesh.tetrahedra = read_elements(TetgenTokens{ele_file, read_file(ele_file)}, first_index,
+                                  mesh.points.size(), &mesh.tetrahedron_regions);
+  if (std::ifstream{face_file}) {
+    read_faces(TetgenTokens{face_file, read_file(face_file)}, first_index, mesh.points.size(),
+               mesh);
+  }
+  return mesh;
 }
 
 TetrahedralMeshArrays parse_tetgen_arrays(std::string node_content, std::string ele_content,

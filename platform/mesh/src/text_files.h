@@ -121,6 +121,30 @@ class TextTokens {
     }
   }
 
+  // Where binary data takes over from the text: the byte after the end of the current line
+  // (blanks before it skipped).
+  std::size_t end_of_line() {
+    while (position_ < content_.size() &&
+           (content_[position_] == ' ' || content_[position_] == '\t' ||
+            content_[position_] == '\r')) {
+      ++position_;
+    }
+    if (position_ < content_.size() && content_[position_] == '\n') {
+      ++position_;
+      ++line_;
+    }
+    return position_;
+  }
+
+  // Resumes reading text at `position`, past binary data read elsewhere; lines stay counted.
+  void move_to(std::size_t position) {
+    for (; position_ < position && position_ < content_.size(); ++position_) {
+      line_ += content_[position_] == '\n' ? 1 : 0;
+    }
+  }
+
+  const std::string& content() const { return content_; }
+
   // The line of the last token read.
   std::size_t line() const { return token_line_; }
   const std::string& path() const { return path_; }

@@ -3,10 +3,16 @@
 #include <absl/strings/numbers.h>
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <type_traits>
 
+#include "binary_files.h"
 #include "talvo/mesh/mesh_formats.h"
 #include "text_files.h"
+#include "vtu_binary_data.h"
 
 namespace talvo {
 namespace {
@@ -243,24 +249,33 @@ class LegacyVtkReader {
   detail::TextTokens tokens_;
 };
 
-// The parts of an ASCII `.vtu` file this reader needs, found by their tags.
+// The parts of a `.vtu` file this reader needs, found by their tags. Data arrays may be ASCII,
+// inline base64 ("binary"), or "appended" at an offset into the raw or base64 appended data;
+// binary ones start with a header (UInt32 or UInt64) and may be compressed with zlib.
 class VtuReader {
  public:
   explicit VtuReader(std::string_view path)
-      : path_(path), content_(detail::read_whole_file(reader_name, path)) {}
+      : path_(path), content_(detail::read_whole_file(reader_name, path)), xml_(content_) {}
 
   ReferencedMeshArrays read() {
-    const std::size_t piece = content_.find("<Piece");
-    if (content_.find("<VTKFile") == std::string::npos || piece == std::string::npos) {
+    const std::size_t file_tag = xml_.find("<VTKFile");
+    // Raw appended data may hold any byte: tags are only looked for before it.
+    if (const std::size_t appended = xml_.find("<AppendedData"); appended != std::string::npos) {
+      read_appended_section(appended);
+      xml_ = xml_.substr(0, appended);
+    }
+    const std::size_t piece = xml_.find("<Piece");
+    if (file_tag == std::string::npos || piece == std::string::npos) {
       detail::throw_mesh_file_error(absl::StrCat("[", std::string{reader_name}, "] ",
                                                  std::string{path_},
                                                  ": no <VTKFile> with a <Piece>, not a .vtu file"));
     }
+    read_file_attributes(file_tag);
     const std::size_t nb_points = count_attribute(piece, "NumberOfPoints");
     const std::size_t nb_cells = count_attribute(piece, "NumberOfCells");
     const std::vector<double> coordinates =
         numbers<double>(array_in("<Points", "", piece), 3 * nb_points);
-    const std::size_t cells = content_.find("<Cells", piece);
+    const std::size_t cells = xml_.find("<Cells", piece);
     const std::vector<long long> connectivity =
         numbers<long long>(array_in("<Cells", "connectivity", piece), std::string::npos);
     const std::vector<long long> offsets =
@@ -303,20 +318,27 @@ class VtuReader {
                                                ": ", std::string{message}));
   }
 
+  // Errors in binary data name the byte offset in the file.
+  [[noreturn]] void fail_at_byte(std::size_t position, std::string_view message) const {
+    detail::throw_mesh_file_error(absl::StrCat("[", std::string{reader_name}, "] ",
+                                               std::string{path_}, " byte ", position, ": ",
+                                               std::string{message}));
+  }
+
   // The value of `name="..."` inside the tag starting at `tag`.
   std::string attribute(std::size_t tag, std::string_view name) const {
-    const std::size_t tag_end = content_.find('>', tag);
+    const std::size_t tag_end = xml_.find('>', tag);
     const std::string key = absl::StrCat(" ", std::string{name}, "=\"");
-    const std::size_t found = content_.find(key, tag);
+    const std::size_t found = xml_.find(key, tag);
     if (found == std::string::npos || found > tag_end) {
       return {};
     }
     const std::size_t value = found + key.size();
-    const std::size_t value_end = content_.find('"', value);
+    const std::size_t value_end = xml_.find('"', value);
     if (value_end == std::string::npos) {
       fail(tag, absl::StrCat("unterminated attribute ", std::string{name}));
     }
-    return content_.substr(value, value_end - value);
+    return std::string{xml_.substr(value, value_end - value)};
   }
 
   std::size_t count_attribute(std::size_t tag, std::string_view name) const {
@@ -328,18 +350,63 @@ class VtuReader {
     return count;
   }
 
+  void read_file_attributes(std::size_t file_tag) {
+    const std::string byte_order = attribute(file_tag, "byte_order");
+    if (byte_order == "BigEndian") {
+      layout_.swapped = detail::host_is_little_endian();
+    } else if (byte_order.empty() || byte_order == "LittleEndian") {
+      layout_.swapped = !detail::host_is_little_endian();
+    } else {
+      fail(file_tag, absl::StrCat("unknown byte order '", byte_order, "'"));
+    }
+    const std::string header_type = attribute(file_tag, "header_type");
+    if (header_type == "UInt64") {
+      layout_.header_bytes = 8;
+    } else if (!header_type.empty() && header_type != "UInt32") {
+      fail(file_tag, absl::StrCat("header type '", header_type, "' (UInt32 or UInt64)"));
+    }
+    const std::string compressor = attribute(file_tag, "compressor");
+    if (compressor == "vtkZLibDataCompressor") {
+      layout_.compressed = true;
+    } else if (!compressor.empty()) {
+      fail(file_tag, absl::StrCat("compressor '", compressor,
+                                  "' (only vtkZLibDataCompressor is read)"));
+    }
+  }
+
+  // The appended data: after the tag, blanks and an underscore, up to its closing tag.
+  void read_appended_section(std::size_t tag) {
+    const std::size_t tag_end = xml_.find('>', tag);
+    if (tag_end == std::string::npos) {
+      fail(tag, "unterminated <AppendedData> tag");
+    }
+    const std::string encoding = attribute(tag, "encoding");
+    if (encoding != "raw" && encoding != "base64") {
+      fail(tag, absl::StrCat("appended data encoding '", encoding, "' (raw or base64)"));
+    }
+    appended_raw_ = encoding == "raw";
+    const std::size_t underscore = content_.find_first_not_of(" \t\r\n", tag_end + 1);
+    if (underscore == std::string::npos || content_[underscore] != '_') {
+      fail(tag, "the appended data does not start with '_'");
+    }
+    appended_begin_ = underscore + 1;
+    const std::size_t closing = content_.rfind("</AppendedData>");
+    appended_end_ = closing == std::string::npos || closing < appended_begin_ ? content_.size()
+                                                                              : closing;
+  }
+
   // The DataArray named `name` (any name when empty) inside the element `section` of the piece;
   // npos when there is none.
   std::size_t find_array_in(std::string_view section, std::string_view name,
                             std::size_t piece) const {
-    const std::size_t start = content_.find(std::string{section}, piece);
+    const std::size_t start = xml_.find(std::string{section}, piece);
     if (start == std::string::npos) {
       return std::string::npos;
     }
     const std::string closing = absl::StrCat("</", std::string{section}.substr(1), ">");
-    const std::size_t end = content_.find(closing, start);
-    for (std::size_t array = content_.find("<DataArray", start); array < end;
-         array = content_.find("<DataArray", array + 1)) {
+    const std::size_t end = xml_.find(closing, start);
+    for (std::size_t array = xml_.find("<DataArray", start); array < end;
+         array = xml_.find("<DataArray", array + 1)) {
       if (name.empty() || attribute(array, "Name") == name) {
         return array;
       }
@@ -358,15 +425,36 @@ class VtuReader {
     return array;
   }
 
-  // The values of the ASCII DataArray at `array`; exactly `expected` of them unless npos.
+  // The values of the DataArray at `array`; exactly `expected` of them unless npos.
   template <typename T>
   std::vector<T> numbers(std::size_t array, std::size_t expected) const {
-    if (attribute(array, "format") != "ascii") {
-      fail(array, absl::StrCat("data array format '", attribute(array, "format"),
-                               "': only ASCII arrays are read"));
+    const std::string format = attribute(array, "format");
+    std::vector<T> values;
+    if (format == "ascii" || format.empty()) {
+      values = ascii_numbers<T>(array, expected);
+    } else if (format == "binary" || format == "appended") {
+      values = binary_numbers<T>(array, format == "appended");
+    } else {
+      fail(array, absl::StrCat("unknown data array format '", format, "'"));
     }
-    std::size_t position = content_.find('>', array) + 1;
-    const std::size_t end = content_.find("</DataArray>", position);
+    if (expected != std::string::npos && values.size() != expected) {
+      fail(array, absl::StrCat(values.size(), " values instead of ", expected));
+    }
+    return values;
+  }
+
+  std::size_t array_contents_begin(std::size_t array) const {
+    const std::size_t tag_end = xml_.find('>', array);
+    if (tag_end == std::string::npos) {
+      fail(array, "unterminated DataArray tag");
+    }
+    return tag_end + 1;
+  }
+
+  template <typename T>
+  std::vector<T> ascii_numbers(std::size_t array, std::size_t expected) const {
+    const std::size_t position = array_contents_begin(array);
+    const std::size_t end = xml_.find("</DataArray>", position);
     if (end == std::string::npos) {
       fail(array, "unterminated DataArray");
     }
@@ -391,14 +479,85 @@ class VtuReader {
       values.push_back(value);
       cursor = next;
     }
-    if (expected != std::string::npos && values.size() != expected) {
-      fail(array, absl::StrCat(values.size(), " values instead of ", expected));
-    }
     return values;
+  }
+
+  // The bytes of a binary array, header and data (still compressed when they are): decoded from
+  // inline base64, or taken from the appended data at the array's offset. `where` receives the
+  // file offset that errors name.
+  std::string_view binary_block(std::size_t array, bool appended, std::string& decoded,
+                                std::size_t& where) const {
+    if (!appended) {
+      const std::size_t begin = array_contents_begin(array);
+      const std::size_t end = xml_.find("</DataArray>", begin);
+      if (end == std::string::npos) {
+        fail(array, "unterminated DataArray");
+      }
+      where = begin;
+      decode(xml_.substr(begin, end - begin), begin, decoded);
+      return decoded;
+    }
+    if (appended_begin_ == 0) {
+      fail(array, "an appended data array but no <AppendedData>");
+    }
+    std::size_t offset = 0;
+    const std::string offset_text = attribute(array, "offset");
+    if (!absl::SimpleAtoi(offset_text, &offset) || offset > appended_end_ - appended_begin_) {
+      fail(array, absl::StrCat("offset '", offset_text, "' is outside the appended data (",
+                               appended_end_ - appended_begin_, " bytes)"));
+    }
+    where = appended_begin_ + offset;
+    if (appended_raw_) {
+      return std::string_view{content_}.substr(where, appended_end_ - where);
+    }
+    // Base64 appended arrays run up to the next array's offset.
+    std::size_t end = appended_end_;
+    for (std::size_t other = xml_.find("<DataArray"); other != std::string::npos;
+         other = xml_.find("<DataArray", other + 1)) {
+      std::size_t other_offset = 0;
+      if (attribute(other, "format") == "appended" &&
+          absl::SimpleAtoi(attribute(other, "offset"), &other_offset) && other_offset > offset &&
+          appended_begin_ + other_offset < end) {
+        end = appended_begin_ + other_offset;
+      }
+    }
+    decode(std::string_view{content_}.substr(where, end - where), where, decoded);
+    return decoded;
+  }
+
+  void decode(std::string_view text, std::size_t text_begin, std::string& decoded) const {
+    const std::size_t bad = detail::decode_base64(text, decoded);
+    if (bad != std::string_view::npos) {
+      fail_at_byte(text_begin + std::min(bad, text.size()), "invalid base64 data");
+    }
+  }
+
+  template <typename T>
+  std::vector<T> binary_numbers(std::size_t array, bool appended) const {
+    const std::string type_name = attribute(array, "type");
+    const std::optional<detail::VtkScalarType> type = detail::vtk_scalar_type(type_name);
+    if (!type) {
+      fail(array, absl::StrCat("unknown data array type '", type_name, "'"));
+    }
+    std::string decoded;
+    std::size_t where = 0;
+    const std::string_view bytes = binary_block(array, appended, decoded, where);
+    const detail::VtuArrayOrigin origin{reader_name, path_, where};
+    const std::string data = detail::unpack_vtu_array(bytes, layout_, origin);
+    if constexpr (std::is_floating_point_v<T>) {
+      return detail::vtu_real_values(data, *type, layout_.swapped, origin);
+    } else {
+      return detail::vtu_integer_values(data, *type, layout_.swapped, origin);
+    }
   }
 
   std::string path_;
   std::string content_;
+  std::string_view xml_;
+  detail::VtuBinaryLayout layout_;
+  bool appended_raw_{false};
+  std::size_t appended_begin_{0};
+  std::size_t appended_end_{0};
 };
 
 }  // namespace
@@ -409,8 +568,79 @@ ReferencedMeshArrays read_legacy_vtk_mesh(std::string_view path) {
   return LegacyVtkReader{path}.read();
 }
 
-void write_vtu_mesh(const ReferencedMeshArrays& mesh, std::string_view path) {
+namespace {
+
+template <typename T>
+void append_value(std::string& raw, T value) {
+  raw.append(reinterpret_cast<const char*>(&value), sizeof(T));
+}
+
+void write_appended_vtu(const ReferencedMeshArrays& mesh, std::string_view path) {
+  std::string raw;
+  std::string appended;
+  std::vector<std::size_t> offsets;
+  const auto finish_array = [&] {
+    offsets.push_back(appended.size());
+    detail::append_compressed_vtu_array(raw, appended);
+    raw.clear();
+  };
+  for (const Point<3>& point : mesh.points) {
+    for (int axis = 0; axis < 3; ++axis) {
+      append_value<double>(raw, point.value(axis));
+    }
+  }
+  finish_array();
+  for_each_cell(mesh, [&](absl::Span<const index_t> vertices, int, int) {
+    for (const index_t vertex : vertices) {
+      append_value<std::int64_t>(raw, vertex);
+    }
+  });
+  finish_array();
+  std::int64_t offset = 0;
+  for_each_cell(mesh, [&](absl::Span<const index_t> vertices, int, int) {
+    offset += static_cast<std::int64_t>(vertices.size());
+    append_value<std::int64_t>(raw, offset);
+  });
+  finish_array();
+  for_each_cell(mesh, [&](absl::Span<const index_t>, int type, int) {
+    append_value<std::uint8_t>(raw, static_cast<std::uint8_t>(type));
+  });
+  finish_array();
+  for_each_cell(mesh, [&](absl::Span<const index_t>, int, int reference) {
+    append_value<std::int32_t>(raw, reference);
+  });
+  finish_array();
+
+  const std::size_t nb_cells = mesh.tetrahedra.size() + mesh.triangles.size();
+  const auto array = [&](const char* type, const char* name, std::size_t index) {
+    return absl::StrCat("<DataArray type=\"", type, "\"", name, " format=\"appended\" offset=\"",
+                        offsets[index], "\"/>\n");
+  };
+  detail::BinaryBuffer file;
+  file.put_text(absl::StrCat(
+      "<?xml version=\"1.0\"?>\n<VTKFile type=\"UnstructuredGrid\" version=\"1.0\" byte_order=\"",
+      detail::host_is_little_endian() ? "LittleEndian" : "BigEndian",
+      "\" header_type=\"UInt64\" compressor=\"vtkZLibDataCompressor\">\n<UnstructuredGrid>\n"
+      "<Piece NumberOfPoints=\"",
+      mesh.points.size(), "\" NumberOfCells=\"", nb_cells, "\">\n<Points>\n",
+      array("Float64", " NumberOfComponents=\"3\"", 0), "</Points>\n<Cells>\n",
+      array("Int64", " Name=\"connectivity\"", 1), array("Int64", " Name=\"offsets\"", 2),
+      array("UInt8", " Name=\"types\"", 3), "</Cells>\n<CellData Scalars=\"reference\">\n",
+      array("Int32", " Name=\"reference\"", 4),
+      "</CellData>\n</Piece>\n</UnstructuredGrid>\n<AppendedData encoding=\"raw\">\n_"));
+  file.put_text(appended);
+  // A line end after the data: readers that look for the closing tag line by line need it.
+  file.put_text("\n</AppendedData>\n</VTKFile>\n");
+  detail::write_whole_file("write_vtu_mesh", path, file.bytes());
+}
+
+}  // namespace
+
+void write_vtu_mesh(const ReferencedMeshArrays& mesh, std::string_view path, bool binary) {
   detail::check_writable(mesh, "write_vtu_mesh");
+  if (binary) {
+    return write_appended_vtu(mesh, path);
+  }
   detail::TextOutput output{"write_vtu_mesh", path};
   std::ofstream& file = output.stream();
   const std::size_t nb_cells = mesh.tetrahedra.size() + mesh.triangles.size();
