@@ -6,43 +6,10 @@
 #include <random>
 
 #include "demo_support.h"
-#include "talvo/basic/tetrahedron_conventions.h"
-#include "talvo/geometry/predicates.h"
 #include "talvo/mesh/tetrahedral_solid_builder.h"
-#include "talvo/modifier_solid/find_containing_tetrahedron.h"
 #include "talvo/modifier_solid/tetrahedral_solid_epsilon_modifier.h"
 
 namespace talvo::demo {
-namespace {
-
-// Splits the element of `tetrahedron` on which `point` lies: the tetrahedron, a facet or an
-// edge, as its exact position says; a point at a vertex snaps to it.
-SplitInfo insert_located_point(TetrahedralSolidEpsilonModifier& modifier, index_t tetrahedron,
-                               const Point<3>& point, POSITION position) {
-  const auto facet_of = [&](local_index_t f) { return PolyhedronFacet{tetrahedron, f}; };
-  switch (position) {
-    case POSITION::facet0: return modifier.insert_point_on_facet(facet_of(0), point);
-    case POSITION::facet1: return modifier.insert_point_on_facet(facet_of(1), point);
-    case POSITION::facet2: return modifier.insert_point_on_facet(facet_of(2), point);
-    case POSITION::facet3: return modifier.insert_point_on_facet(facet_of(3), point);
-    case POSITION::edge01: case POSITION::edge02: case POSITION::edge03:
-    case POSITION::edge12: case POSITION::edge13: case POSITION::edge23: {
-      const auto& ends =
-          TETRAHEDRON_EDGE_VERTICES[static_cast<int>(position) - static_cast<int>(POSITION::edge01)];
-      const auto& solid = modifier.solid();
-      const auto edge = solid
-                            .polyhedron_facet_edge_from_vertices(
-                                {solid.polyhedron_vertex({tetrahedron, ends[0]}),
-                                 solid.polyhedron_vertex({tetrahedron, ends[1]})},
-                                tetrahedron)
-                            .value();
-      return SplitInfo{modifier.insert_point_on_edge(edge, point)};
-    }
-    default: return modifier.insert_point_in_tetrahedron(tetrahedron, point);
-  }
-}
-
-}  // namespace
 
 bool run_insertion_pass(const TetrahedralMeshArrays& arrays, int nb_points) {
   TetrahedralSolid<3> solid;
@@ -74,19 +41,16 @@ bool run_insertion_pass(const TetrahedralMeshArrays& arrays, int nb_points) {
         i % 10 == 0 ? solid.point(solid.polyhedron_vertex({start, 0})) +
                           Vector<3>{{{jitter(rng), jitter(rng), jitter(rng)}}}
                     : walker;
-    const std::optional<index_t> found = detail::find_containing_tetrahedron(point, solid, modifier, start);
-    if (!found) {
+    const std::optional<SplitInfo> inserted = modifier.insert_point(point, start);
+    if (!inserted) {
       ++nb_outside;
       continue;
     }
-    const POSITION position = point_tetrahedron_position(point, solid.tetrahedron(*found));
-    if (position == POSITION::outside) {  // a candidate just outside the border
-      ++nb_outside;
-      continue;
+    if (inserted->tetrahedra.empty()) {
+      ++nb_snapped;
+    } else {
+      start = inserted->tetrahedra.front().new_element;  // the next search starts near here
     }
-    const SplitInfo inserted = insert_located_point(modifier, *found, point, position);
-    if (inserted.tetrahedra.empty()) ++nb_snapped;
-    start = *found;  // replaced by now: the next search follows its vertices
   }
   const auto end = std::chrono::steady_clock::now();
   std::cout << "insertion pass: " << nb_points << " random points, " << nb_snapped

@@ -765,46 +765,6 @@ std::optional<std::pair<index_t, POSITION>> locate(const Point<3>& point,
   return std::pair{*found, position};
 }
 
-// Inserts `point` into the element of `tetrahedron` it lies on (the tetrahedron, a facet or an
-// edge, by its exact position); a point within the snapping distance of a vertex of that element
-// gives that vertex. Returns the vertex at the point and whether it is a new one.
-std::pair<index_t, bool> insert_located_point(TetrahedralSolidEpsilonModifier& modifier, index_t tetrahedron,
-                             const Point<3>& point, POSITION position) {
-  const TetrahedralSolid<3>& solid = modifier.solid();
-  switch (position) {
-    case POSITION::facet0:
-    case POSITION::facet1:
-    case POSITION::facet2:
-    case POSITION::facet3: {
-      const auto facet = static_cast<local_index_t>(static_cast<int>(position) -
-                                                    static_cast<int>(POSITION::facet0));
-      const SplitInfo split = modifier.insert_point_on_facet({tetrahedron, facet}, point);
-      return {split.vertex, !split.tetrahedra.empty()};
-    }
-    case POSITION::edge01:
-    case POSITION::edge02:
-    case POSITION::edge03:
-    case POSITION::edge12:
-    case POSITION::edge13:
-    case POSITION::edge23: {
-      const auto& ends = TETRAHEDRON_EDGE_VERTICES[static_cast<int>(position) -
-                                                   static_cast<int>(POSITION::edge01)];
-      const PolyhedronFacetEdge edge = solid
-                                           .polyhedron_facet_edge_from_vertices(
-                                               {solid.polyhedron_vertex({tetrahedron, ends[0]}),
-                                                solid.polyhedron_vertex({tetrahedron, ends[1]})},
-                                               tetrahedron)
-                                           .value();
-      const SplitInfo split{modifier.insert_point_on_edge(edge, point)};
-      return {split.vertex, !split.tetrahedra.empty()};
-    }
-    default: {
-      const SplitInfo split = modifier.insert_point_in_tetrahedron(tetrahedron, point);
-      return {split.vertex, !split.tetrahedra.empty()};
-    }
-  }
-}
-
 // The facets of a cut triangle get a border reference of their own, so that later passes (the
 // improvement) keep the cut and the written file lists it.
 void mark_patch(LoadedSolid& loaded, const CutAlongPatchInfo& patch, int reference) {
@@ -853,19 +813,20 @@ int run_cut(int argc, char** argv) {
     std::cout << "  line " << cut.line << ": ";
     int nb_new = 0;
     for (const Point<3>& point : cut.points) {
-      const auto found = locate(point, loaded.solid, modifier, start);
-      if (!found) {  // located above; insertions do not change the solid's shape
+      const std::optional<SplitInfo> inserted = modifier.insert_point(point, start);
+      if (!inserted) {  // located above; insertions do not change the solid's shape
         throw std::runtime_error{"point " + point_text(point) + " could not be located again"};
       }
-      start = found->first;
-      const auto [vertex, is_new] = insert_located_point(modifier, found->first, point,
-                                                         found->second);
-      now.push_back(vertex);
-      nb_new += is_new ? 1 : 0;
+      now.push_back(inserted->vertex);
+      if (!inserted->tetrahedra.empty()) {
+        ++nb_new;
+        start = inserted->tetrahedra.front().new_element;
+      }
     }
     if (!cut.points.empty()) {
-      std::cout << "corners inserted (" << nb_new << " new vertices, "
-                << cut.points.size() - nb_new << " existing), ";
+      const auto nb_existing = static_cast<int>(cut.points.size()) - nb_new;
+      std::cout << "corners inserted (" << nb_new << (nb_new == 1 ? " new vertex, " : " new vertices, ")
+                << nb_existing << " existing), ";
     }
     try {
       if (now.size() == 2) {

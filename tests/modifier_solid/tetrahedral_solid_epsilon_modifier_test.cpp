@@ -16,6 +16,7 @@
 
 #include "modifier_test_fixtures.h"
 #include "talvo/geometry/distances.h"
+#include "talvo/modifier_solid/modifier_solid_exception.h"
 
 namespace talvo {
 namespace {
@@ -373,6 +374,75 @@ TEST(EpsilonInsertion, RandomInsertionsOnARealMesh) {
   expect_active_consistent(modifier);
   modifier.clean();
   expect_consistent(solid);
+}
+
+}  // namespace
+}  // namespace talvo
+
+namespace talvo {
+namespace {
+
+// Located insertion: the point goes in on the element it lies on (inside a tetrahedron, on a
+// facet, on an edge of the border line x = y = 0), a point at a vertex gives that vertex, and a
+// point outside changes nothing. Seeds are deliberately far from the points.
+TEST(EpsilonInsertion, InsertPointLocatesTheElementFirst) {
+  auto mesh = test::real_mesh("cube_1e3");
+  const TetrahedralSolid<3>& solid = mesh->solid;
+  solid.enable_edges();
+  TetrahedralSolidEpsilonModifier modifier{solid, mesh->builder};
+  EXPECT_THROW(modifier.insert_point(Point<3>{{0.5, 0.5, 0.5}}, solid.nb_polyhedra()),
+               TalvoCommonModifierSolidException);
+  EXPECT_THROW(modifier.insert_point(Point<3>{{std::nan(""), 0.5, 0.5}}, 0),
+               TalvoCommonModifierSolidException);
+
+  const SolidSnapshot untouched{modifier};
+  EXPECT_FALSE(modifier.insert_point(Point<3>{{1.5, 0.5, 0.5}}, 0).has_value());
+  const std::optional<SplitInfo> at_vertex = modifier.insert_point(solid.point(7), 0);
+  ASSERT_TRUE(at_vertex.has_value());
+  EXPECT_EQ(at_vertex->vertex, 7u);
+  EXPECT_TRUE(at_vertex->tetrahedra.empty());
+  EXPECT_TRUE(SolidSnapshot{modifier} == untouched);
+
+  // A border edge on the line x = y = 0: its midpoint lies exactly on it.
+  std::optional<std::array<index_t, 2>> line_edge;
+  for (index_t e = 0; e < solid.edges().nb_edges() && !line_edge; ++e) {
+    const auto ends = solid.edges().edge_vertices(e);
+    const auto on_line = [&](index_t v) {
+      return solid.point(v).value(0) == 0 && solid.point(v).value(1) == 0;
+    };
+    if (on_line(ends[0]) && on_line(ends[1])) {
+      line_edge = ends;
+    }
+  }
+  ASSERT_TRUE(line_edge.has_value());
+  const std::array<index_t, 4> tetrahedron = test::vertices_of(solid, solid.nb_polyhedra() / 2);
+  const auto facet = solid.polyhedron_facet_vertices({solid.nb_polyhedra() / 3, 0});
+  const std::vector<Point<3>> points{
+      combine(solid, tetrahedron, {0.25, 0.25, 0.25, 0.25}),
+      combine(solid, std::array<index_t, 3>{facet[0], facet[1], facet[2]}, {0.2, 0.3, 0.5}),
+      solid.edge_barycenter(*line_edge)};
+  for (const Point<3>& point : points) {
+    SCOPED_TRACE(point.string());
+    const index_t nb_vertices = solid.nb_vertices();
+    const std::optional<SplitInfo> inserted = modifier.insert_point(point, 0);
+    ASSERT_TRUE(inserted.has_value());
+    EXPECT_EQ(inserted->vertex, nb_vertices);
+    EXPECT_EQ(solid.point(inserted->vertex), point);
+    EXPECT_FALSE(inserted->tetrahedra.empty());
+    expect_active_consistent(modifier);
+  }
+  // The edge split replaced the line edge by its two halves.
+  EXPECT_FALSE(solid.polyhedron_around_edge(*line_edge).has_value());
+  modifier.clean();
+  expect_consistent(solid);
+}
+
+TEST(EpsilonInsertion, InsertPointNeedsTheEdgeStore) {
+  auto mesh = test::real_mesh("cube_1e3");
+  TetrahedralSolidEpsilonModifier modifier{mesh->solid, mesh->builder};
+  EXPECT_THROW(modifier.insert_point(Point<3>{{0.5, 0.5, 0.5}}, 0),
+               TalvoCommonModifierSolidException);
+  EXPECT_EQ(modifier.solid().nb_vertices(), mesh->solid.nb_vertices());
 }
 
 }  // namespace

@@ -293,7 +293,7 @@ TEST(TalvoToolTest, CutsGivenAsCoordinatesAreInsertedThenCutAndImproveKeepsThem)
   const ToolRun run = talvo("cut " + cube + " " + cuts + " " + out);
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_THAT(run.out, HasSubstr("line 1: corners inserted (2 new vertices, 0 existing), segment"));
-  EXPECT_THAT(run.out, HasSubstr("line 3: corners inserted (1 new vertices, 1 existing), segment"));
+  EXPECT_THAT(run.out, HasSubstr("line 3: corners inserted (1 new vertex, 1 existing), segment"));
   EXPECT_THAT(run.out, HasSubstr("facets with reference 1\n"));
   EXPECT_THAT(run.out, HasSubstr("line 4: corners inserted (2 new vertices, 1 existing)"));
   expect_unit_cube(out);

@@ -3,8 +3,14 @@
 #include <array>
 #include <optional>
 
+#include <absl/strings/str_cat.h>
+
 #include "core/argument_checks.h"
+#include "talvo/basic/tetrahedron_conventions.h"
 #include "talvo/geometry/distances.h"
+#include "talvo/geometry/predicates.h"
+#include "talvo/modifier_solid/find_containing_tetrahedron.h"
+#include "talvo/modifier_solid/modifier_solid_exception.h"
 #include "talvo/modifier_solid/snapping_detection.h"
 
 namespace talvo {
@@ -82,6 +88,56 @@ SplitEdgeInfo TetrahedralSolidEpsilonModifier::insert_point_on_edge(const Polyhe
   const index_t solid_edge =
       solid().edges().edge_from_vertices(solid().polyhedron_facet_edge_vertices(edge)).value();
   return insert_point_on_edge(solid_edge, point);
+}
+
+std::optional<SplitInfo> TetrahedralSolidEpsilonModifier::insert_point(const Point<3>& point,
+                                                                       index_t start_tetrahedron) {
+  constexpr char CALL[] = "[TetrahedralSolidEpsilonModifier::insert_point]";
+  internal::check_tetrahedron(solid(), start_tetrahedron, CALL);
+  internal::check_point(point, CALL);
+  if (!solid().are_edges_enabled()) {
+    throw TalvoCommonModifierSolidException(
+        point, ExceptionType::data,
+        absl::StrCat(CALL, " The edge store must be enabled to insert points"));
+  }
+  const std::optional<index_t> found =
+      detail::find_containing_tetrahedron(point, solid(), *this, start_tetrahedron);
+  if (!found) {
+    return std::nullopt;
+  }
+  const index_t tetrahedron = *found;
+  // The search may give a tetrahedron just outside the border when nothing contains the point.
+  const POSITION position = point_tetrahedron_position(point, solid().tetrahedron(tetrahedron));
+  switch (position) {
+    case POSITION::outside:
+      return std::nullopt;
+    case POSITION::facet0:
+    case POSITION::facet1:
+    case POSITION::facet2:
+    case POSITION::facet3: {
+      const auto facet = static_cast<local_index_t>(static_cast<int>(position) -
+                                                    static_cast<int>(POSITION::facet0));
+      return insert_point_on_facet({tetrahedron, facet}, point);
+    }
+    case POSITION::edge01:
+    case POSITION::edge02:
+    case POSITION::edge03:
+    case POSITION::edge12:
+    case POSITION::edge13:
+    case POSITION::edge23: {
+      const auto& ends = TETRAHEDRON_EDGE_VERTICES[static_cast<int>(position) -
+                                                   static_cast<int>(POSITION::edge01)];
+      const index_t edge = solid()
+                               .edges()
+                               .edge_from_vertices({solid().polyhedron_vertex({tetrahedron, ends[0]}),
+                                                    solid().polyhedron_vertex({tetrahedron, ends[1]})})
+                               .value();
+      return SplitInfo{insert_point_on_edge(edge, point)};
+    }
+    default:
+      // Inside, or at a vertex: the snapping gives that vertex.
+      return insert_point_in_tetrahedron(tetrahedron, point);
+  }
 }
 
 }  // namespace talvo

@@ -22,6 +22,8 @@
 // the base's.
 #pragma once
 
+#include <optional>
+
 #include "talvo/basic/common.h"
 #include "talvo/basic/polyhedron_elements.h"
 #include "talvo/geometry/point.h"
@@ -55,6 +57,17 @@ class TALVOCOMMON_MODIFIER_SOLID_EXPORT TetrahedralSolidEpsilonModifier
   // The same for the solid edge with the facet edge's two vertices; std::bad_optional_access
   // when there is none (for instance when edges are not enabled).
   SplitEdgeInfo insert_point_on_edge(const PolyhedronFacetEdge& edge, const Point<3>& point);
+
+  // Locates `point` from `start_tetrahedron` (find_containing_tetrahedron.h: a tetrahedron near
+  // the point, possibly replaced since) and inserts it on the element of the containing
+  // tetrahedron it lies on by the exact position test: inside, on a facet or on an edge, each
+  // with the snapping above; a point at a vertex gives that vertex. No value, and nothing
+  // changed, when the point lies outside the solid. An edge split records the edge halves in
+  // the SplitInfo's flattened form.
+  // REQUIRES: the edge store is enabled (a point on an edge is inserted through it).
+  // Throws TalvoCommonModifierSolidException (type 0) when the start tetrahedron is out of
+  // range, the point is not finite or the edge store is not enabled.
+  std::optional<SplitInfo> insert_point(const Point<3>& point, index_t start_tetrahedron);
 };
 
 }  // namespace talvo
