@@ -6,7 +6,11 @@
 // the rounds went: interface splits, serial time, parts that fell back (remeshed without flips,
 // without splits, or kept). Each run reads the mesh afresh, outside the timing.
 //
+// The "Ranks" rows run the distributed remesher over every rank of the run, one part and one
+// thread per rank; rank 0 reads the mesh and times, the others only remesh parts.
+//
 // Run: build/bench/bench/parallel_remesher_bench --benchmark_counters_tabular=true
+//      mpirun -n 4 build/bench/bench/parallel_remesher_bench --benchmark_filter=Ranks
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +27,11 @@
 #include "talvo/mesh/tetrahedral_solid.h"
 #include "talvo/mesh/tetrahedral_solid_builder.h"
 #include "talvo/parallel_remesher_solid/parallel_remesh.h"
+#ifdef TALVO_HAVE_MPI
+#include <mpi.h>
+
+#include "talvo/distributed_remesher_solid/distributed_remesh.h"
+#endif
 #include "talvo/remesher_solid/mesh_quality.h"
 #include "talvo/remesher_solid/remesh.h"
 
@@ -104,8 +113,21 @@ std::vector<bool> near_points(const TetrahedralSolid<3>& solid,
   return near;
 }
 
+enum class Runner { threads, ranks };
+
+#ifdef TALVO_HAVE_MPI
+int world_size() {
+  int size = 1;
+  MPI_Comm_size(MPI_COMM_WORLD, &size);
+  return size;
+}
+
+// Rank 0 tells the other ranks whether another distributed run follows.
+void announce_run(int another) { MPI_Bcast(&another, 1, MPI_INT, 0, MPI_COMM_WORLD); }
+#endif
+
 // Thread count 0 runs the sequential remesher.
-void remesh_mesh(benchmark::State& state, const std::string& name) {
+void remesh_mesh(benchmark::State& state, const std::string& name, Runner runner = Runner::threads) {
   const auto nb_threads = static_cast<talvo::index_t>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
@@ -121,7 +143,17 @@ void remesh_mesh(benchmark::State& state, const std::string& name) {
     options.iterations = 3;
     talvo::ParallelRemeshStatistics parallel;
     state.ResumeTiming();
-    if (nb_threads == 0) {
+    if (runner == Runner::ranks) {
+#ifdef TALVO_HAVE_MPI
+      talvo::ParallelRemeshOptions parallel_options;
+      parallel_options.remesh = options;
+      parallel_options.nb_threads = 1;
+      parallel_options.record_interfaces = true;
+      announce_run(1);
+      parallel = talvo::remesh_distributed(solid, builder, parallel_options, MPI_COMM_WORLD);
+      state.counters["ranks"] = world_size();
+#endif
+    } else if (nb_threads == 0) {
       talvo::remesh(solid, builder, options);
     } else {
       talvo::ParallelRemeshOptions parallel_options;
@@ -168,6 +200,12 @@ void remesh_mesh(benchmark::State& state, const std::string& name) {
 
 void BM_Cube1e5(benchmark::State& state) { remesh_mesh(state, "cube_1e5"); }
 void BM_Cube1e6(benchmark::State& state) { remesh_mesh(state, "cube_1e6"); }
+#ifdef TALVO_HAVE_MPI
+void BM_Cube1e5Ranks(benchmark::State& state) { remesh_mesh(state, "cube_1e5", Runner::ranks); }
+void BM_Cube1e6Ranks(benchmark::State& state) { remesh_mesh(state, "cube_1e6", Runner::ranks); }
+BENCHMARK(BM_Cube1e5Ranks)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Cube1e6Ranks)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+#endif
 
 BENCHMARK(BM_Cube1e5)->ArgName("threads")->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)
     ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
@@ -176,4 +214,33 @@ BENCHMARK(BM_Cube1e6)->ArgName("threads")->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8
 
 }  // namespace
 
+#ifdef TALVO_HAVE_MPI
+int main(int argc, char** argv) {
+  MPI_Init(&argc, &argv);
+  int rank = 0;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  if (rank == 0) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    announce_run(0);
+  } else {
+    // Serve the distributed runs rank 0 announces.
+    for (int another = 1;;) {
+      MPI_Bcast(&another, 1, MPI_INT, 0, MPI_COMM_WORLD);
+      if (another == 0) {
+        break;
+      }
+      TetrahedralSolid<3> solid;
+      TetrahedralSolidBuilder<3> builder{solid};
+      talvo::ParallelRemeshOptions options;
+      options.nb_threads = 1;
+      talvo::remesh_distributed(solid, builder, options, MPI_COMM_WORLD);
+    }
+  }
+  MPI_Finalize();
+  return 0;
+}
+#else
 BENCHMARK_MAIN();
+#endif

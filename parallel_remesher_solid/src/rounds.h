@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "talvo/parallel_remesher_solid/export.h"
 #include "talvo/parallel_remesher_solid/parallel_remesh.h"
 #include "talvo/parallel_remesher_solid/solid_partition.h"
 
@@ -24,15 +25,15 @@ using PartsRemesher =
     std::function<std::vector<RemeshedPart>(const RoundParts& parts, const RemeshOptions& options)>;
 
 // Throws as remesh (parallel_remesh.h) does for bad options.
-void check_parallel_options(const TetrahedralSolid<3>& solid,
+TALVOCOMMON_PARALLEL_REMESHER_SOLID_EXPORT void check_parallel_options(const TetrahedralSolid<3>& solid,
                             const ParallelRemeshOptions& options);
 
 // Calls `work(i)` for i in [0, count) on up to nb_threads threads (the calling one among them),
 // each taking the next i when it is done; rethrows the first failure by index.
-void run_on_threads(index_t count, index_t nb_threads, const std::function<void(index_t)>& work);
+TALVOCOMMON_PARALLEL_REMESHER_SOLID_EXPORT void run_on_threads(index_t count, index_t nb_threads, const std::function<void(index_t)>& work);
 
 // The rounds on `solid`, each part remeshed by `remesh_parts`.
-ParallelRemeshStatistics run_rounds(TetrahedralSolid<3>& solid,
+TALVOCOMMON_PARALLEL_REMESHER_SOLID_EXPORT ParallelRemeshStatistics run_rounds(TetrahedralSolid<3>& solid,
                                     TetrahedralSolidBuilder<3>& builder,
                                     const ParallelRemeshOptions& options, index_t nb_parts,
                                     const PartsRemesher& remesh_parts);
