@@ -175,6 +175,11 @@ void remesh_mesh(benchmark::State& state, const std::string& name, Runner runner
         slowest = std::max(slowest, seconds);
       }
       slowest_parts += slowest;
+      const std::string round_name = "r" + std::to_string(&round - parallel.rounds.data());
+      state.counters[round_name + "_slowest_s"] = slowest;
+      state.counters[round_name + "_wall_s"] = round.remesh_seconds;
+      state.counters[round_name + "_serial_s"] =
+          round.partition_seconds + round.split_seconds + round.stitch_seconds;
       splits += round.interface_splits;
       fallbacks += round.parts_remeshed_without_flips + round.parts_remeshed_without_splits;
       kept += round.parts_kept;

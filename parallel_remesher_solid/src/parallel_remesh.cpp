@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <thread>
 #include <utility>
@@ -55,20 +56,27 @@ class Round {
         }
       }
     }
-    std::vector<std::vector<index_t>> members(nb_parts);
+    // Part nb_parts, when there is one, holds the tetrahedra kept as they are.
+    std::vector<std::vector<index_t>> members(nb_parts + 1);
     std::vector<index_t> local_tetrahedron(part.size());
     for (index_t t = 0; t < part.size(); ++t) {
       local_tetrahedron[t] = static_cast<index_t>(members[part[t]].size());
       members[part[t]].push_back(t);
     }
+    const std::vector<index_t> kept = std::move(members.back());
+    members.pop_back();
+    statistics_.kept_tetrahedra = static_cast<index_t>(kept.size());
     statistics_.split_seconds = seconds_since(start);
 
     start = Clock::now();
-    const std::vector<RemeshedPart> remeshed =
+    std::vector<RemeshedPart> remeshed =
         remesh_parts(RoundParts{soup_, members, local_tetrahedron, interface}, options_.remesh);
     statistics_.remesh_seconds = seconds_since(start);
 
     start = Clock::now();
+    if (!kept.empty()) {
+      remeshed.push_back(unchanged_part(soup_, kept, local_tetrahedron, interface.vertices));
+    }
     std::vector<bool> frozen;
     soup_ = glue_parts(soup_.points, interface.vertices, remeshed, frozen);
     statistics_.stitch_seconds = seconds_since(start);
@@ -166,14 +174,22 @@ ParallelRemeshStatistics run_rounds(TetrahedralSolid<3>& solid,
     worst_dihedral_cosine =
         std::max(worst_dihedral_cosine, tetrahedron_min_dihedral_cosine(solid.tetrahedron(t)));
   }
-  statistics.input_min_dihedral_angle = measure_mesh_quality(solid, 0).min_dihedral_angle;
+  statistics.input_min_dihedral_angle =
+      std::acos(std::min(1.0, worst_dihedral_cosine)) * 180.0 / M_PI;
   const index_t nb_rounds = nb_parts == 1 ? 1 : std::max<index_t>(options.rounds, 1);
   std::vector<bool> frozen;
   for (index_t r = 0; r < nb_rounds; ++r) {
     ParallelRemeshRoundStatistics& round_statistics = statistics.rounds.emplace_back();
     const Clock::time_point partition_start = Clock::now();
-    std::vector<index_t> part =
-        partition_tetrahedra(soup, nb_parts, r + 1, frozen, options.interface_weight);
+    std::vector<bool> active;
+    if (r > 0 && options.band_layers > 0) {
+      active = tetrahedra_near_vertices(soup, frozen, options.band_layers);
+      if (static_cast<index_t>(std::count(active.begin(), active.end(), true)) < nb_parts) {
+        active.clear();
+      }
+    }
+    std::vector<index_t> part = partition_tetrahedra(soup, active, nb_parts, r + 1, frozen,
+                                                     options.interface_weight);
     round_statistics.partition_seconds = seconds_since(partition_start);
     Round round{soup, options, round_statistics};
     frozen = round.run(std::move(part), nb_parts, worst_dihedral_cosine, remesh_parts);

@@ -73,26 +73,28 @@ struct DualGraph {
   std::vector<idx_t> weights;
 };
 
-DualGraph dual_graph(const TetrahedralSoup& soup, const std::vector<bool>& heavy_vertices,
+// Over the tetrahedra listed in `nodes`, whose graph index is given by `node_of` (NO_ID for the
+// others).
+DualGraph dual_graph(const TetrahedralSoup& soup, const std::vector<index_t>& nodes,
+                     const std::vector<index_t>& node_of, const std::vector<bool>& heavy_vertices,
                      index_t heavy_weight) {
-  const index_t nb_tetrahedra = static_cast<index_t>(soup.tetrahedra.size());
   DualGraph graph;
-  graph.offsets.reserve(nb_tetrahedra + 1);
-  graph.neighbours.reserve(4 * static_cast<std::size_t>(nb_tetrahedra));
-  graph.weights.reserve(4 * static_cast<std::size_t>(nb_tetrahedra));
+  graph.offsets.reserve(nodes.size() + 1);
+  graph.neighbours.reserve(4 * nodes.size());
+  graph.weights.reserve(4 * nodes.size());
   graph.offsets.push_back(0);
-  for (index_t t = 0; t < nb_tetrahedra; ++t) {
+  for (const index_t t : nodes) {
     const std::array<index_t, 4>& tetrahedron = soup.tetrahedra[t];
     for (local_index_t f = 0; f < 4; ++f) {
       const index_t neighbour = soup.adjacents[t][f];
-      if (neighbour == NO_ID) {
+      if (neighbour == NO_ID || node_of[neighbour] == NO_ID) {
         continue;
       }
       bool heavy = false;
       for (local_index_t v = 0; v < 4 && !heavy_vertices.empty(); ++v) {
         heavy = heavy || (v != f && heavy_vertices[tetrahedron[v]]);
       }
-      graph.neighbours.push_back(static_cast<idx_t>(neighbour));
+      graph.neighbours.push_back(static_cast<idx_t>(node_of[neighbour]));
       graph.weights.push_back(heavy ? static_cast<idx_t>(heavy_weight) : 1);
     }
     graph.offsets.push_back(static_cast<idx_t>(graph.neighbours.size()));
@@ -150,19 +152,37 @@ void write_soup_to_solid(const TetrahedralSoup& soup, TetrahedralSolid<3>& solid
 std::vector<index_t> partition_tetrahedra(const TetrahedralSoup& soup, index_t nb_parts,
                                           index_t seed, const std::vector<bool>& heavy_vertices,
                                           index_t heavy_weight) {
+  return partition_tetrahedra(soup, {}, nb_parts, seed, heavy_vertices, heavy_weight);
+}
+
+std::vector<index_t> partition_tetrahedra(const TetrahedralSoup& soup,
+                                          const std::vector<bool>& active, index_t nb_parts,
+                                          index_t seed, const std::vector<bool>& heavy_vertices,
+                                          index_t heavy_weight) {
   const index_t nb_tetrahedra = static_cast<index_t>(soup.tetrahedra.size());
-  if (nb_parts == 0 || nb_parts > nb_tetrahedra) {
+  std::vector<index_t> nodes;
+  std::vector<index_t> node_of(nb_tetrahedra, NO_ID);
+  for (index_t t = 0; t < nb_tetrahedra; ++t) {
+    if (active.empty() || active[t]) {
+      node_of[t] = static_cast<index_t>(nodes.size());
+      nodes.push_back(t);
+    }
+  }
+  if (nb_parts == 0 || nb_parts > nodes.size()) {
     throw TalvoCommonParallelRemesherSolidException(
         nb_parts, ExceptionType::data,
-        absl::StrCat("[partition_tetrahedra] Number of parts must lie in [1, ", nb_tetrahedra,
+        absl::StrCat("[partition_tetrahedra] Number of parts must lie in [1, ", nodes.size(),
                      "], got ", nb_parts));
   }
-  std::vector<index_t> part(nb_tetrahedra, 0);
+  std::vector<index_t> part(nb_tetrahedra, nb_parts);
   if (nb_parts == 1) {
+    for (const index_t t : nodes) {
+      part[t] = 0;
+    }
     return part;
   }
-  DualGraph graph = dual_graph(soup, heavy_vertices, heavy_weight);
-  idx_t nb_vertices = static_cast<idx_t>(nb_tetrahedra);
+  DualGraph graph = dual_graph(soup, nodes, node_of, heavy_vertices, heavy_weight);
+  idx_t nb_vertices = static_cast<idx_t>(nodes.size());
   idx_t nb_constraints = 1;
   idx_t nb_metis_parts = static_cast<idx_t>(nb_parts);
   idx_t options[METIS_NOPTIONS];
@@ -170,7 +190,7 @@ std::vector<index_t> partition_tetrahedra(const TetrahedralSoup& soup, index_t n
   options[METIS_OPTION_SEED] = static_cast<idx_t>(seed);
   options[METIS_OPTION_NUMBERING] = 0;
   idx_t cut = 0;
-  std::vector<idx_t> metis_part(nb_tetrahedra, 0);
+  std::vector<idx_t> metis_part(nodes.size(), 0);
   const int status = METIS_PartGraphKway(
       &nb_vertices, &nb_constraints, graph.offsets.data(), graph.neighbours.data(), nullptr,
       nullptr, graph.weights.data(), &nb_metis_parts, nullptr, nullptr, options, &cut,
@@ -180,8 +200,65 @@ std::vector<index_t> partition_tetrahedra(const TetrahedralSoup& soup, index_t n
         status, ExceptionType::internal,
         absl::StrCat("[partition_tetrahedra] The partitioner failed with status ", status));
   }
-  for (index_t t = 0; t < nb_tetrahedra; ++t) {
-    part[t] = static_cast<index_t>(metis_part[t]);
+  for (index_t i = 0; i < nodes.size(); ++i) {
+    part[nodes[i]] = static_cast<index_t>(metis_part[i]);
+  }
+  return part;
+}
+
+std::vector<bool> tetrahedra_near_vertices(const TetrahedralSoup& soup,
+                                           const std::vector<bool>& vertices, index_t layers) {
+  std::vector<bool> near_vertex = vertices;
+  std::vector<bool> near(soup.tetrahedra.size(), false);
+  for (index_t layer = 0; layer < layers; ++layer) {
+    for (index_t t = 0; t < soup.tetrahedra.size(); ++t) {
+      const std::array<index_t, 4>& v = soup.tetrahedra[t];
+      near[t] = near[t] || near_vertex[v[0]] || near_vertex[v[1]] || near_vertex[v[2]] ||
+                near_vertex[v[3]];
+    }
+    if (layer + 1 == layers) {
+      break;
+    }
+    for (index_t t = 0; t < soup.tetrahedra.size(); ++t) {
+      if (near[t]) {
+        for (const index_t v : soup.tetrahedra[t]) {
+          near_vertex[v] = true;
+        }
+      }
+    }
+  }
+  return near;
+}
+
+RemeshedPart unchanged_part(const TetrahedralSoup& soup, const std::vector<index_t>& tetrahedra,
+                            const std::vector<index_t>& local_tetrahedron,
+                            const std::vector<bool>& interface_vertices) {
+  RemeshedPart part;
+  part.outcome = PartOutcome::kept;
+  std::vector<index_t> local(soup.points.size(), NO_ID);
+  part.tetrahedra.reserve(tetrahedra.size());
+  part.adjacents.reserve(tetrahedra.size());
+  for (const index_t t : tetrahedra) {
+    std::array<index_t, 4> vertices;
+    for (local_index_t i = 0; i < 4; ++i) {
+      const index_t global = soup.tetrahedra[t][i];
+      if (local[global] == NO_ID) {
+        local[global] = static_cast<index_t>(part.points.size());
+        part.points.push_back(soup.points[global]);
+        part.global_vertices.push_back(interface_vertices[global] ? global : NO_ID);
+      }
+      vertices[i] = local[global];
+    }
+    part.tetrahedra.push_back(vertices);
+    std::array<index_t, 4> adjacents;
+    for (local_index_t f = 0; f < 4; ++f) {
+      const index_t neighbour = soup.adjacents[t][f];
+      // The neighbour is in this part when its position in this part's list holds it.
+      const bool inside = neighbour != NO_ID && local_tetrahedron[neighbour] < tetrahedra.size() &&
+                          tetrahedra[local_tetrahedron[neighbour]] == neighbour;
+      adjacents[f] = inside ? local_tetrahedron[neighbour] : NO_ID;
+    }
+    part.adjacents.push_back(adjacents);
   }
   return part;
 }
@@ -453,7 +530,9 @@ PartMesh extract_part(const TetrahedralSoup& soup, const std::vector<index_t>& t
     std::array<index_t, 4> adjacents;
     for (local_index_t f = 0; f < 4; ++f) {
       const index_t neighbour = soup.adjacents[t][f];
-      const bool inside = neighbour != NO_ID && !interface.facets.contains(sorted_facet(vertices, f));
+      // The neighbour is in this part when its position in this part's list holds it.
+      const bool inside = neighbour != NO_ID && local_tetrahedron[neighbour] < tetrahedra.size() &&
+                          tetrahedra[local_tetrahedron[neighbour]] == neighbour;
       adjacents[f] = inside ? local_tetrahedron[neighbour] : NO_ID;
       if (neighbour != NO_ID && !inside) {
         part.interface_facets.push_back(sorted_facet(vertices, f));

@@ -15,6 +15,9 @@
 // then also without splits, and kept as it was if its interface still changed; the statistics
 // count each.
 //
+// After the first round, only a band around the previous interface is cut and remeshed (see
+// band_layers): the rest is remeshed already.
+//
 // The result depends on the input and on the number of parts only (one per thread by default),
 // not on the order in which the threads finish. The solid is rebuilt: indices are not kept.
 #pragma once
@@ -41,6 +44,11 @@ struct ParallelRemeshOptions {
   index_t rounds{2};
   // Weight, in the partition, of the facets holding a vertex of the previous round's interface.
   index_t interface_weight{20};
+  // After the first round, only the tetrahedra within this many vertex rings of the previous
+  // round's interface are cut into parts and remeshed, the others are kept as they are (their
+  // border with the remeshed ones is frozen like an interface); 0 remeshes everything in every
+  // round.
+  index_t band_layers{4};
   // Whether each round's statistics keep the points of its interface vertices (to measure the
   // quality near the interfaces afterwards).
   bool record_interfaces{false};
@@ -48,6 +56,8 @@ struct ParallelRemeshOptions {
 
 struct ParallelRemeshRoundStatistics {
   index_t nb_parts{0};
+  // Tetrahedra left out of the parts and kept as they were (see band_layers).
+  index_t kept_tetrahedra{0};
   index_t interface_facets{0};
   index_t interface_vertices{0};
   index_t interface_splits{0};

@@ -54,6 +54,17 @@ TALVOCOMMON_PARALLEL_REMESHER_SOLID_EXPORT std::vector<index_t> partition_tetrah
     const TetrahedralSoup& soup, index_t nb_parts, index_t seed,
     const std::vector<bool>& heavy_vertices = {}, index_t heavy_weight = 1);
 
+// The same over the tetrahedra flagged in `active` only (all when it is empty); the others get
+// part nb_parts. Throws as above, counting the active tetrahedra.
+TALVOCOMMON_PARALLEL_REMESHER_SOLID_EXPORT std::vector<index_t> partition_tetrahedra(
+    const TetrahedralSoup& soup, const std::vector<bool>& active, index_t nb_parts, index_t seed,
+    const std::vector<bool>& heavy_vertices, index_t heavy_weight);
+
+// Flags the tetrahedra within `layers` rings of the flagged vertices: those holding one for one
+// layer, those holding a vertex of those for two, and so on.
+TALVOCOMMON_PARALLEL_REMESHER_SOLID_EXPORT std::vector<bool> tetrahedra_near_vertices(
+    const TetrahedralSoup& soup, const std::vector<bool>& vertices, index_t layers);
+
 struct PartInterface {
   // One flag per soup vertex.
   std::vector<bool> vertices;
@@ -119,6 +130,11 @@ struct RemeshedPart {
   index_t unreachable_edges{0};
   double seconds{0};
 };
+
+// The part made of the soup's tetrahedra `tetrahedra` as it is, without a remesh.
+TALVOCOMMON_PARALLEL_REMESHER_SOLID_EXPORT RemeshedPart unchanged_part(
+    const TetrahedralSoup& soup, const std::vector<index_t>& tetrahedra,
+    const std::vector<index_t>& local_tetrahedron, const std::vector<bool>& interface_vertices);
 
 // The global index of each vertex of `solid` (the part after a change) that sits exactly where
 // an interface vertex of `part` sat, NO_ID for the others; empty when an interface vertex of the
