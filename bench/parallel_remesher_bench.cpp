@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,10 @@ void remesh_mesh(benchmark::State& state, const std::string& name, Runner runner
       state.counters[round_name + "_wall_s"] = round.remesh_seconds;
       state.counters[round_name + "_serial_s"] =
           round.partition_seconds + round.split_seconds + round.stitch_seconds;
+      state.counters[round_name + "_remeshed_tets"] = static_cast<double>(
+          std::accumulate(round.part_tetrahedra.begin(), round.part_tetrahedra.end(), 0.0));
+      state.counters[round_name + "_interface_facets"] = round.interface_facets;
+      state.counters[round_name + "_interface_vertices"] = round.interface_vertices;
       splits += round.interface_splits;
       fallbacks += round.parts_remeshed_without_flips + round.parts_remeshed_without_splits;
       kept += round.parts_kept;

@@ -37,8 +37,10 @@ class ByteWriter {
   void values(const std::vector<T>& values) {
     static_assert(std::is_trivially_copyable_v<T>);
     value(static_cast<std::uint64_t>(values.size()));
-    const auto* bytes = reinterpret_cast<const char*>(values.data());
-    bytes_.insert(bytes_.end(), bytes, bytes + values.size() * sizeof(T));
+    if (!values.empty()) {
+      const auto* bytes = reinterpret_cast<const char*>(values.data());
+      bytes_.insert(bytes_.end(), bytes, bytes + values.size() * sizeof(T));
+    }
   }
   void points(const std::vector<Point<3>>& points) {
     value(static_cast<std::uint64_t>(points.size()));
@@ -88,7 +90,9 @@ class ByteReader {
       throw TalvoCommonParallelRemesherSolidException(
           0, ExceptionType::internal, "[remesh_distributed] A message ended early");
     }
-    std::memcpy(to, bytes_.data() + offset_, size);
+    if (size > 0) {
+      std::memcpy(to, bytes_.data() + offset_, size);
+    }
     offset_ += size;
   }
   const std::vector<char>& bytes_;
