@@ -181,6 +181,9 @@ void remesh_mesh(benchmark::State& state, const std::string& name, Runner runner
       state.counters[round_name + "_wall_s"] = round.remesh_seconds;
       state.counters[round_name + "_serial_s"] =
           round.partition_seconds + round.split_seconds + round.stitch_seconds;
+      state.counters[round_name + "_partition_s"] = round.partition_seconds;
+      state.counters[round_name + "_split_s"] = round.split_seconds;
+      state.counters[round_name + "_stitch_s"] = round.stitch_seconds;
       state.counters[round_name + "_remeshed_tets"] = static_cast<double>(
           std::accumulate(round.part_tetrahedra.begin(), round.part_tetrahedra.end(), 0.0));
       state.counters[round_name + "_interface_facets"] = round.interface_facets;
@@ -199,6 +202,7 @@ void remesh_mesh(benchmark::State& state, const std::string& name, Runner runner
                   "near_");
     }
     state.counters["serial_s"] = settle;
+    state.counters["write_s"] = parallel.write_seconds;
     state.counters["slowest_parts_s"] = slowest_parts;
     state.counters["splits"] = splits;
     state.counters["fallbacks"] = fallbacks;
@@ -210,6 +214,8 @@ void remesh_mesh(benchmark::State& state, const std::string& name, Runner runner
 
 void BM_Cube1e5(benchmark::State& state) { remesh_mesh(state, "cube_1e5"); }
 void BM_Cube1e6(benchmark::State& state) { remesh_mesh(state, "cube_1e6"); }
+// Made by hand (tetgen -pq1.414a0.00000019Q on bench/data/cube.poly), skipped when missing.
+void BM_Cube1e7(benchmark::State& state) { remesh_mesh(state, "cube_1e7"); }
 #ifdef TALVO_HAVE_MPI
 void BM_Cube1e5Ranks(benchmark::State& state) { remesh_mesh(state, "cube_1e5", Runner::ranks); }
 void BM_Cube1e6Ranks(benchmark::State& state) { remesh_mesh(state, "cube_1e6", Runner::ranks); }
@@ -220,6 +226,8 @@ BENCHMARK(BM_Cube1e6Ranks)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->Use
 BENCHMARK(BM_Cube1e5)->ArgName("threads")->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)
     ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Cube1e6)->ArgName("threads")->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)
+    ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Cube1e7)->ArgName("threads")->Arg(0)->Arg(8)->Arg(16)
     ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

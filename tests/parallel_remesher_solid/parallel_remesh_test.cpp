@@ -198,6 +198,58 @@ TEST(SolidPartition, PartsAreBalancedDeterministicAndTheirInterfaceIsWhatTheySha
   expect_soup_adjacency_matches_its_facets(glued);
 }
 
+TEST(SolidPartition, ABandAroundFlaggedVerticesIsCutAloneAndTheRestKeptWhole) {
+  TetrahedralSolid<3> solid;
+  test::load_test_solid("cube_1e3", solid);
+  const TetrahedralSoup soup = soup_from_solid(solid);
+  const PartInterface interface = find_part_interface(soup, partition_tetrahedra(soup, 2, 1));
+  // One ring: the tetrahedra holding a flagged vertex; two rings: those holding a vertex of those.
+  const std::vector<bool> one = tetrahedra_near_vertices(soup, interface.vertices, 1);
+  const std::vector<bool> two = tetrahedra_near_vertices(soup, interface.vertices, 2);
+  std::vector<bool> ring_vertices(soup.points.size(), false);
+  for (index_t t = 0; t < soup.tetrahedra.size(); ++t) {
+    const auto& v = soup.tetrahedra[t];
+    const bool holds = interface.vertices[v[0]] || interface.vertices[v[1]] ||
+                       interface.vertices[v[2]] || interface.vertices[v[3]];
+    ASSERT_EQ(one[t], holds);
+    for (const index_t vertex : v) {
+      ring_vertices[vertex] = ring_vertices[vertex] || holds;
+    }
+  }
+  index_t nb_band = 0;
+  for (index_t t = 0; t < soup.tetrahedra.size(); ++t) {
+    const auto& v = soup.tetrahedra[t];
+    ASSERT_EQ(two[t], ring_vertices[v[0]] || ring_vertices[v[1]] || ring_vertices[v[2]] ||
+                          ring_vertices[v[3]]);
+    nb_band += two[t] ? 1 : 0;
+  }
+  ASSERT_LT(nb_band, soup.tetrahedra.size());
+
+  const std::vector<index_t> part =
+      partition_tetrahedra(soup, two, 3, 2, interface.vertices, 20);
+  EXPECT_EQ(part, partition_tetrahedra(soup, two, 3, 2, interface.vertices, 20));
+  std::vector<index_t> sizes(4, 0);
+  for (index_t t = 0; t < part.size(); ++t) {
+    ASSERT_EQ(part[t] == 3, !two[t]);
+    ++sizes[part[t]];
+  }
+  for (index_t p = 0; p < 3; ++p) {
+    EXPECT_GT(sizes[p], nb_band / 5);
+  }
+
+  // The kept part, unchanged, glues back with the remeshed ones as the solid it was.
+  const PartInterface band_interface = find_part_interface(soup, part);
+  const Members members = members_of(part, 4);
+  std::vector<RemeshedPart> parts;
+  for (index_t p = 0; p < 4; ++p) {
+    parts.push_back(unchanged_part(soup, members.parts[p], members.local, band_interface.vertices));
+  }
+  std::vector<bool> frozen;
+  const TetrahedralSoup glued = glue_parts(soup.points, band_interface.vertices, parts, frozen);
+  EXPECT_EQ(glued.tetrahedra.size(), soup.tetrahedra.size());
+  expect_soup_adjacency_matches_its_facets(glued);
+}
+
 TEST(SolidPartition, RefusesPartCountsOutsideTheTetrahedra) {
   TetrahedralSolid<3> solid;
   test::build_two_tetrahedra(solid);
@@ -356,6 +408,9 @@ TEST_P(ParallelRemeshGuarantees, GluedResultKeepsTheRemeshersGuaranteesAndIsDete
   EXPECT_NEAR(border_area(solid), area, 1e-12 * area);
 
   ASSERT_EQ(statistics.rounds.size(), 2u);
+  // The second round cuts only a band around the first one's interface.
+  EXPECT_EQ(statistics.rounds[0].kept_tetrahedra, 0u);
+  EXPECT_GT(statistics.rounds[1].kept_tetrahedra, 0u);
   for (const ParallelRemeshRoundStatistics& round : statistics.rounds) {
     EXPECT_EQ(round.nb_parts, param.nb_threads);
     EXPECT_GT(round.interface_facets, 0u);

@@ -48,7 +48,7 @@ struct ParallelRemeshOptions {
   // round's interface are cut into parts and remeshed, the others are kept as they are (their
   // border with the remeshed ones is frozen like an interface); 0 remeshes everything in every
   // round.
-  index_t band_layers{4};
+  index_t band_layers{3};
   // Whether each round's statistics keep the points of its interface vertices (to measure the
   // quality near the interfaces afterwards).
   bool record_interfaces{false};
