@@ -10,10 +10,11 @@
 // the immuable ones and feature edges left unsplit, so the parts keep its guarantees: no
 // dihedral angle below the part's smallest, borders kept in their planes, features kept (with
 // the caller's feature angle). Interface edges longer than 4/3 h, which a part may not split,
-// are split beforehand on the whole solid at their midpoints, under the same dihedral floor. A
-// part whose interface changed all the same (none is known to) is remeshed again without flips,
-// then also without splits, and kept as it was if its interface still changed; the statistics
-// count each.
+// are split beforehand on the whole solid at their midpoints, under the same dihedral floor; the
+// real border's feature edges are not split inside parts either. A part whose interface changed
+// all the same (a few parts in a hundred on large meshes) is remeshed again without flips, then
+// also without splits, and kept as it was if its interface still changed; the statistics count
+// each.
 //
 // After the first round, only a band around the previous interface is cut and remeshed (see
 // band_layers): the rest is remeshed already.
