@@ -11,6 +11,8 @@ packages=(cmake ninja-build g++ pkg-config libabsl-dev libgtest-dev libgmock-dev
 packages+=(pybind11-dev python3-dev python3-numpy python3-pytest)
 # The parallel remesher's partitioner; without it that library is left out.
 packages+=(libmetis-dev)
+# The distributed remesher; without it that library is left out.
+packages+=(libopenmpi-dev openmpi-bin)
 if [[ "${1:-}" == "bench" ]]; then
   packages+=(libcgal-dev)
 fi
