@@ -84,8 +84,10 @@ class EdgeCollapser {
         test(edge, middle) != Refusal::none) {
       return false;
     }
+    const KeptSurfaces::Remembered references = pass_.surfaces.remember(ends);
     const TetrahedralSolidModifier::CollapseEdgeInfo collapse =
         pass_.modifier.collapse_edge(edge, middle);
+    pass_.surfaces.restore(references, ends, collapse.vertex.new_element);
     pass_.forget_quality(collapse.modified_tetrahedra);
     on_border_.resize(pass_.solid.nb_vertices(), on_border_[ends[0]]);
     return true;
@@ -152,8 +154,14 @@ class EdgeCollapser {
 
   void apply(const PolyhedronFacetEdge& edge, const std::array<index_t, 2>& ends,
              unsigned char kept) {
+    const KeptSurfaces::Remembered references = pass_.surfaces.remember(ends);
     const ConstraintCollapseInfo collapse =
         pass_.constrained.collapse_edge(edge, {ends[1 - kept], ends[kept]});
+    pass_.surfaces.restore(references, ends, collapse.vertex);
+    if (pass_.features.is_feature_vertex(ends[kept])) {
+      pass_.features.record_collapse(ends[kept], collapse.vertex,
+                                     pass_.solid.vertices_around_vertex(collapse.vertex));
+    }
     // The reshaped tetrahedra keep their indices.
     pass_.forget_quality(collapse.tetrahedra);
     // The merged vertex lies where `to` stood, on the border or not.

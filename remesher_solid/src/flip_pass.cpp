@@ -132,7 +132,12 @@ Refusal try_swap_edge(RemeshPass& pass, const PolyhedronFacetEdge& edge) {
     if (free || detail::is_swap_edge_allowed_by_constraints(pass.modifiable(), edge, apex,
                                                             std::nullopt, after,
                                                             pass.constraints())) {
-      pass.constrained.swap_edge(edge, apex, std::nullopt);
+      // A border edge's swap replaces its border facets: the new ones take their reference.
+      const KeptSurfaces::SwappedBorder border =
+          ring.size() == around.size() ? KeptSurfaces::SwappedBorder{}
+                                       : pass.surfaces.read_swapped_border(vertices, around);
+      const std::vector<index_t> created = pass.constrained.swap_edge(edge, apex, std::nullopt);
+      pass.surfaces.reference_swapped_border(border, created);
       return Refusal::none;
     }
   }

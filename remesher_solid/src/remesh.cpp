@@ -109,29 +109,66 @@ std::shared_ptr<VariableAttribute<double>> find_sizing(const TetrahedralSolid<3>
   return sizing;
 }
 
-// Makes the sizing attribute interpolable while the remesher runs, so that the vertices the
-// operations create or move get their size; restores its properties on the way out.
-class InterpolatedWhileRunning {
+// A region or reference attribute: an int attribute of `manager`.
+std::shared_ptr<VariableAttribute<int>> find_int_attribute(const AttributeManager& manager,
+                                                           const uuid& id, const char* what) {
+  std::shared_ptr<VariableAttribute<int>> attribute =
+      std::dynamic_pointer_cast<VariableAttribute<int>>(manager.find_attribute_base(id));
+  if (!attribute) {
+    throw TalvoCommonRemesherSolidException(id, ExceptionType::data,
+                                            absl::StrCat("[remesh] The ", what));
+  }
+  return attribute;
+}
+
+std::shared_ptr<VariableAttribute<int>> find_regions(const TetrahedralSolid<3>& solid,
+                                                     const RemeshOptions& options) {
+  if (!options.region_attribute) {
+    return nullptr;
+  }
+  return find_int_attribute(solid.polyhedron_attribute_manager(), *options.region_attribute,
+                            "region attribute is not an int polyhedron attribute of the solid");
+}
+
+std::shared_ptr<VariableAttribute<int>> find_references(const TetrahedralSolid<3>& solid,
+                                                        const RemeshOptions& options) {
+  if (!options.surface_reference_attribute) {
+    return nullptr;
+  }
+  if (!solid.are_facets_enabled()) {
+    throw TalvoCommonRemesherSolidException(
+        *options.surface_reference_attribute, ExceptionType::data,
+        "[remesh] A surface reference attribute needs the solid's facet store, which is disabled");
+  }
+  return find_int_attribute(solid.facets().facet_attribute_manager(),
+                            *options.surface_reference_attribute,
+                            "surface reference attribute is not an int facet attribute of the solid");
+}
+
+// Gives an attribute one more property while the remesher runs (interpolable for the sizing, so
+// that the vertices the operations create or move get their size; assignable for regions and
+// references, so that new elements copy them); restores its properties on the way out.
+class PropertyWhileRunning {
  public:
-  explicit InterpolatedWhileRunning(std::shared_ptr<VariableAttribute<double>> attribute)
+  PropertyWhileRunning(std::shared_ptr<AttributeBase> attribute, bool AttributeProperties::*property)
       : attribute_(std::move(attribute)) {
     if (attribute_) {
       saved_ = attribute_->properties();
-      AttributeProperties interpolated = saved_;
-      interpolated.interpolable = true;
-      attribute_->set_properties(interpolated);
+      AttributeProperties changed = saved_;
+      changed.*property = true;
+      attribute_->set_properties(changed);
     }
   }
-  InterpolatedWhileRunning(const InterpolatedWhileRunning&) = delete;
-  InterpolatedWhileRunning& operator=(const InterpolatedWhileRunning&) = delete;
-  ~InterpolatedWhileRunning() {
+  PropertyWhileRunning(const PropertyWhileRunning&) = delete;
+  PropertyWhileRunning& operator=(const PropertyWhileRunning&) = delete;
+  ~PropertyWhileRunning() {
     if (attribute_) {
       attribute_->set_properties(saved_);
     }
   }
 
  private:
-  std::shared_ptr<VariableAttribute<double>> attribute_;
+  std::shared_ptr<AttributeBase> attribute_;
   AttributeProperties saved_;
 };
 
@@ -141,9 +178,10 @@ class PassRunner {
  public:
   PassRunner(TetrahedralSolid<3>& solid, TetrahedralSolidBuilder<3>& builder,
              const RemeshOptions& options, internal::FeatureSet& features,
-             const internal::Sizing& sizing, double floor, double radius_floor)
-      : solid_(solid), builder_(builder), options_(options), features_(features), sizing_(sizing),
-        floor_(floor), radius_floor_(radius_floor) {}
+             const internal::KeptSurfaces& surfaces, const internal::Sizing& sizing, double floor,
+             double radius_floor)
+      : solid_(solid), builder_(builder), options_(options), features_(features),
+        surfaces_(surfaces), sizing_(sizing), floor_(floor), radius_floor_(radius_floor) {}
 
   RemeshPassStatistics run(index_t iteration, RemeshPassKind kind) {
     const Clock::time_point start = Clock::now();
@@ -163,8 +201,8 @@ class PassRunner {
           sizing                          ? internal::RemeshQualityModel::Rule::sizing
           : kind == RemeshPassKind::sliver ? internal::RemeshQualityModel::Rule::dihedral_rises
                                            : internal::RemeshQualityModel::Rule::rises};
-      internal::RemeshPass pass{solid_,    modifier, constrained, quality,
-                                features_, sizing_,  options_,    statistics};
+      internal::RemeshPass pass{solid_,    modifier,  constrained, quality,    features_,
+                                surfaces_, sizing_,   options_,    statistics};
       switch (kind) {
         case RemeshPassKind::split:
           internal::run_split_pass(pass);
@@ -194,6 +232,7 @@ class PassRunner {
   TetrahedralSolidBuilder<3>& builder_;
   const RemeshOptions& options_;
   internal::FeatureSet& features_;
+  const internal::KeptSurfaces& surfaces_;
   const internal::Sizing& sizing_;
   double floor_;
   double radius_floor_;
@@ -224,8 +263,13 @@ RemeshStatistics remesh(TetrahedralSolid<3>& solid, TetrahedralSolidBuilder<3>& 
   std::shared_ptr<VariableAttribute<double>> sizing_attribute =
       options.sizing_attribute && !improve ? find_sizing(solid, *options.sizing_attribute)
                                            : nullptr;
+  const std::shared_ptr<VariableAttribute<int>> regions = find_regions(solid, options);
+  const std::shared_ptr<VariableAttribute<int>> references = find_references(solid, options);
   const Clock::time_point start = Clock::now();
-  const InterpolatedWhileRunning interpolated{sizing_attribute};
+  const PropertyWhileRunning interpolated{sizing_attribute, &AttributeProperties::interpolable};
+  const PropertyWhileRunning assignable_regions{regions, &AttributeProperties::assignable};
+  const PropertyWhileRunning assignable_references{references, &AttributeProperties::assignable};
+  const internal::KeptSurfaces surfaces{solid, regions, references};
   // The improvement mode has no target: its only collapses, of sliver edges, are bounded by
   // the quality rule alone.
   const internal::Sizing sizing =
@@ -244,6 +288,7 @@ RemeshStatistics remesh(TetrahedralSolid<3>& solid, TetrahedralSolidBuilder<3>& 
   for (const std::array<index_t, 2>& edge : options.immuable_edges) {
     features.add_edge(edge);
   }
+  surfaces.add_features(features);
   statistics.feature_edges = features.nb_edges();
   statistics.feature_vertices = features.nb_vertices();
   // The improvement mode promises no worse radius ratio either (its mean-ratio rule alone let it
@@ -253,6 +298,7 @@ RemeshStatistics remesh(TetrahedralSolid<3>& solid, TetrahedralSolidBuilder<3>& 
                     builder,
                     options,
                     features,
+                    surfaces,
                     sizing,
                     worst_angle,
                     improve ? worst_radius_ratio : 0.0};

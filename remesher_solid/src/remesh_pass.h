@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "feature_set.h"
+#include "kept_surfaces.h"
 #include "talvo/mesh/attribute.h"
 #include "talvo/modifier_common/modifiable_object.h"
 #include "talvo/modifier_solid/tetrahedral_solid_constraint_modifier.h"
@@ -135,6 +136,7 @@ struct RemeshPass {
   TetrahedralSolidConstraintModifier& constrained;
   RemeshQualityModel& quality;
   FeatureSet& features;
+  const KeptSurfaces& surfaces;
   const Sizing& sizing;
   const RemeshOptions& options;
   RemeshPassStatistics& statistics;
