@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever this machine lacks to build and test the project.
 # gmsh and python3-meshio are the real clients the format tests check our files with.
-# Pass "bench" to also install Google Benchmark's optional comparison point (CGAL headers).
+# Pass "bench" to also install the benchmarks' optional comparison points: CGAL's headers, gmsh's
+# C++ API and Netgen's Python module (the remesher's side by side runs).
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libabsl-dev libgtest-dev libgmock-dev
@@ -11,7 +12,7 @@ packages+=(pybind11-dev python3-dev python3-numpy python3-pytest)
 # The parallel remesher's partitioner; without it that library is left out.
 packages+=(libmetis-dev)
 if [[ "${1:-}" == "bench" ]]; then
-  packages+=(libcgal-dev)
+  packages+=(libcgal-dev libgmsh-dev python3-netgen)
 fi
 
 missing=()
