@@ -2,7 +2,10 @@
 // changes gets better.
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
+
+#include <absl/container/inlined_vector.h>
 
 #include "remesh_pass.h"
 #include "talvo/modifier_solid/constraint_predicates.h"
@@ -107,21 +110,95 @@ Refusal try_flip_facet(RemeshPass& pass, const PolyhedronFacet& facet) {
   return Refusal::none;
 }
 
-// Towards the first ring vertex that passes every test. One prediction per apex serves the three
-// tests, the cheapest-to-fail first: improvement, validity, constraints.
+namespace {
+
+// The quality test of an inner edge's swaps, one apex after the other, without the modifier's
+// prediction: the swap from apex a replaces each shell tetrahedron (e0, e1, v, w) that does not
+// hold a by (a, e1, v, w) and (e0, a, v, w), which are the shell tetrahedron with e0, then e1,
+// replaced by a in place (each keeps the side of its outer facet, so a valid swap keeps the
+// orientation). The first new tetrahedron that fails the bar refuses the apex.
+class FanQualityTest {
+ public:
+  template <typename Tetrahedra>
+  FanQualityTest(const RemeshPass& pass, const std::array<index_t, 2>& edge,
+                 const Tetrahedra& around)
+      : solid_(pass.solid), quality_(pass.quality) {
+    double worst = std::numeric_limits<double>::infinity();
+    for (const index_t t : around) {
+      ShellTetrahedron shell;
+      const auto v = solid_.polyhedron_vertices(t);
+      for (local_index_t i = 0; i < 4; ++i) {
+        shell.vertices[i] = v[i];
+        if (v[i] == edge[0]) {
+          shell.ends[0] = i;
+        } else if (v[i] == edge[1]) {
+          shell.ends[1] = i;
+        }
+      }
+      shell_.push_back(shell);
+      worst = std::min(worst, quality_.metric(t));
+    }
+    bar_ = quality_.improvement_bar(worst);
+  }
+
+  bool improves(index_t apex) const {
+    const Point<3>& apex_point = solid_.point(apex);
+    for (const ShellTetrahedron& shell : shell_) {
+      const auto& v = shell.vertices;
+      if (v[0] == apex || v[1] == apex || v[2] == apex || v[3] == apex) {
+        continue;  // it disappears with the swap
+      }
+      for (const local_index_t end : shell.ends) {
+        std::array<const Point<3>*, 4> corners{&solid_.point(v[0]), &solid_.point(v[1]),
+                                               &solid_.point(v[2]), &solid_.point(v[3])};
+        corners[end] = &apex_point;
+        if (quality_.tetrahedron_metric(
+                Tetrahedron{*corners[0], *corners[1], *corners[2], *corners[3]}) <= bar_) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+ private:
+  struct ShellTetrahedron {
+    std::array<index_t, 4> vertices;
+    std::array<local_index_t, 2> ends;
+  };
+  const TetrahedralSolid<3>& solid_;
+  const RemeshQualityModel& quality_;
+  absl::InlinedVector<ShellTetrahedron, 10> shell_;
+  double bar_{0};
+};
+
+}  // namespace
+
+// Towards the first ring vertex that passes every test, the cheapest-to-fail first: improvement,
+// validity, constraints. An inner edge's apexes are judged without a prediction (see
+// FanQualityTest); a prediction then serves the validity and constraint tests of the apexes that
+// pass. A border edge's swap also closes the ring's gap: its apexes are judged on the prediction.
 Refusal try_swap_edge(RemeshPass& pass, const PolyhedronFacetEdge& edge) {
   const TetrahedralSolid<3>& solid = pass.solid;
   const std::array<index_t, 2> vertices = solid.polyhedron_facet_edge_vertices(edge);
   const auto around = solid.polyhedra_around_edge(edge);
   const auto ring = unordered_one_ring_vertices(solid, vertices, around);
   // A closed ring: the edge is inner.
-  const bool free = ring.size() == around.size() && !has_forbidden_elements(pass) &&
-                    !pass.features.is_feature_edge(vertices);
+  const bool closed = ring.size() == around.size();
+  const bool free =
+      closed && !has_forbidden_elements(pass) && !pass.features.is_feature_edge(vertices);
+  std::optional<FanQualityTest> fan;
+  if (closed && pass.quality.is_strict()) {
+    fan.emplace(pass, vertices, around);
+  }
   bool improves = false;
   bool valid = false;
   for (const index_t apex : ring) {
+    if (fan && !fan->improves(apex)) {
+      continue;
+    }
     SwapEdgeTetrahedraAfter after = tetrahedra_after_swap_edge(solid, edge, apex);
-    if (!detail::does_swap_edge_improve_metric(after, pass.quality)) {
+    if (!fan && !detail::does_swap_edge_improve_metric(after, pass.quality)) {
       continue;
     }
     improves = true;

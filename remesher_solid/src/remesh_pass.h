@@ -13,6 +13,7 @@
 
 #include "feature_set.h"
 #include "kept_surfaces.h"
+#include "tetrahedron_measures.h"
 #include "talvo/mesh/attribute.h"
 #include "talvo/modifier_common/modifiable_object.h"
 #include "talvo/modifier_solid/tetrahedral_solid_constraint_modifier.h"
@@ -64,13 +65,23 @@ class RemeshQualityModel final : public TetrahedralSolidImprovementSimulator3D {
     return old_and_new[1] > old_and_new[0] + 1e-9;
   }
   double tetrahedron_metric(const Tetrahedron& tetrahedron) const override {
-    const double cosine = tetrahedron_min_dihedral_cosine(tetrahedron);
-    if (cosine > floor_cosine_ ||
-        (radius_floor_ > 0 && tetrahedron_radius_ratio(tetrahedron) < radius_floor_)) {
+    return metric_of(measure(tetrahedron));
+  }
+  // The measures the metric needs, and the metric from them.
+  TetrahedronMeasures measure(const Tetrahedron& tetrahedron) const {
+    return measure_tetrahedron(tetrahedron, radius_floor_ > 0);
+  }
+  double metric_of(const TetrahedronMeasures& measures) const {
+    const double cosine = measures.min_dihedral_cosine;
+    if (cosine > floor_cosine_ || (radius_floor_ > 0 && measures.radius_ratio < radius_floor_)) {
       return -1;
     }
-    return rule_ == Rule::dihedral_rises ? 1 - cosine : tetrahedron_mean_ratio(tetrahedron);
+    return rule_ == Rule::dihedral_rises ? 1 - cosine : measures.mean_ratio;
   }
+  // The value every new tetrahedron's metric must exceed for a change of the region whose worst
+  // is `old` to be an improvement (a strict rule only: not for sizing).
+  double improvement_bar(double old) const { return std::max(0.0, old + 1e-9); }
+  bool is_strict() const { return rule_ != Rule::sizing; }
 
  private:
   double floor_;

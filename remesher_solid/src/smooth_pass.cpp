@@ -2,7 +2,9 @@
 // within the plane of its border facets, where the worst tetrahedron around it gets better or
 // where its star's mean ratio rises without spoiling its worst.
 #include <array>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +61,32 @@ class MeanRatioSum final : public TetrahedralSolidImprovementSimulator3D {
   }
 };
 
+// The worst quality and the sum of the mean ratios of a vertex's star, before and after a move.
+struct StarChange {
+  double old_worst{std::numeric_limits<double>::infinity()};
+  double new_worst{std::numeric_limits<double>::infinity()};
+  double old_sum{0};
+  double new_sum{0};
+};
+
+// One measure of each moved tetrahedron serves both rules (the worst quality and the sum of
+// mean ratios); the old values come from the simulators' caches.
+template <typename Star>
+StarChange evaluate_move(const RemeshPass& pass, const MeanRatioSum& sum, const Star& star,
+                         const Point<3>& target) {
+  StarChange change;
+  for (const PolyhedronVertex& around : star) {
+    change.old_worst = std::min(change.old_worst, pass.quality.metric(around.polyhedron_id));
+    change.old_sum += sum.metric(around.polyhedron_id);
+    Tetrahedron moved = pass.solid.tetrahedron(around.polyhedron_id);
+    moved.set_point(around.vertex_id, target);
+    const TetrahedronMeasures measures = pass.quality.measure(moved);
+    change.new_worst = std::min(change.new_worst, pass.quality.metric_of(measures));
+    change.new_sum += measures.mean_ratio;
+  }
+  return change;
+}
+
 }  // namespace
 
 void run_smooth_pass(RemeshPass& pass) {
@@ -68,7 +96,8 @@ void run_smooth_pass(RemeshPass& pass) {
   // Moves change no connectivity: the border vertices of the pass start stay the border ones.
   const std::vector<bool> on_border = border_vertices(solid);
   // A move that does not raise the star's worst element is still taken when it raises the
-  // star's mean and keeps its worst at TOLERANCE or at its old value, whichever is lower.
+  // star's mean and keeps its worst at TOLERANCE or at its old value, whichever is lower. Its
+  // metric is the pass's: only its rule serves, on the pass's values.
   const RemeshQualityModel tolerant{solid, pass.quality.floor(), pass.quality.radius_floor(),
                                     TOLERANCE, RemeshQualityModel::Rule::sizing};
   const MeanRatioSum sum{solid};
@@ -90,6 +119,8 @@ void run_smooth_pass(RemeshPass& pass) {
       continue;
     }
     const Coordinates move = smoothing_move(solid, v, plane.normal);
+    // A move changes shapes only: the star stays the star.
+    const auto star = solid.polyhedra_around_vertex(v);
     const Point<3> start = solid.point(v);
     bool valid = false;
     bool moved = false;
@@ -101,13 +132,13 @@ void run_smooth_pass(RemeshPass& pass) {
         continue;
       }
       valid = true;
-      if (does_move_point_improve_metric(solid, v, target, pass.quality) ||
-          (does_move_point_improve_metric(solid, v, target, sum) &&
-           does_move_point_improve_metric(solid, v, target, tolerant))) {
+      const StarChange change = evaluate_move(pass, sum, star, target);
+      if (pass.quality.is_improvement({change.old_worst, change.new_worst}) ||
+          (sum.is_improvement({change.old_sum, change.new_sum}) &&
+           tolerant.is_improvement({change.old_worst, change.new_worst}))) {
         pass.modifier.move_point(v, target);
-        for (const PolyhedronVertex& around : solid.polyhedra_around_vertex(v)) {
+        for (const PolyhedronVertex& around : star) {
           pass.quality.reset_metric(around.polyhedron_id);
-          tolerant.reset_metric(around.polyhedron_id);
           sum.reset_metric(around.polyhedron_id);
         }
         moved = true;
