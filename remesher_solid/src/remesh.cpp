@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -172,23 +173,26 @@ class PropertyWhileRunning {
   AttributeProperties saved_;
 };
 
-// Runs one pass with its own modifiers, then compacts the solid so that the next pass starts
-// from exact edge and vertex lists.
+// Runs one pass with its own constraint modifier and quality model over the run's modifier,
+// then, when the pass changed the connectivity and another pass follows, compacts the solid so
+// that the next pass starts from exact edge and vertex lists. One modifier serves the whole run:
+// destroying a modifier cleans the solid once more, which would double every pass's clean.
 class PassRunner {
  public:
-  PassRunner(TetrahedralSolid<3>& solid, TetrahedralSolidBuilder<3>& builder,
+  PassRunner(TetrahedralSolid<3>& solid, TetrahedralSolidModifier& modifier,
              const RemeshOptions& options, internal::FeatureSet& features,
              const internal::KeptSurfaces& surfaces, const internal::Sizing& sizing, double floor,
              double radius_floor)
-      : solid_(solid), builder_(builder), options_(options), features_(features),
+      : solid_(solid), modifier_(modifier), options_(options), features_(features),
         surfaces_(surfaces), sizing_(sizing), floor_(floor), radius_floor_(radius_floor) {}
 
-  RemeshPassStatistics run(index_t iteration, RemeshPassKind kind) {
+  // `last`: no pass follows (the modifier's own final clean compacts the solid).
+  RemeshPassStatistics run(index_t iteration, RemeshPassKind kind, bool last) {
     const Clock::time_point start = Clock::now();
     RemeshPassStatistics statistics;
     statistics.iteration = iteration;
     statistics.pass = kind;
-    TetrahedralSolidModifier modifier{solid_, builder_};
+    TetrahedralSolidModifier& modifier = modifier_;
     {
       TetrahedralSolidConstraintModifier::Constraints constraints;
       constraints.border_constraint = BorderConstraint::planar;
@@ -222,14 +226,17 @@ class PassRunner {
       }
     }
     features_.follow(modifier);
-    features_.renumber(modifier.clean().vertices);
+    // Moves leave every list exact; so does a pass that applied nothing.
+    if (kind != RemeshPassKind::smooth && statistics.applied > 0 && !last) {
+      features_.renumber(modifier.clean().vertices);
+    }
     statistics.seconds = seconds_since(start);
     return statistics;
   }
 
  private:
   TetrahedralSolid<3>& solid_;
-  TetrahedralSolidBuilder<3>& builder_;
+  TetrahedralSolidModifier& modifier_;
   const RemeshOptions& options_;
   internal::FeatureSet& features_;
   const internal::KeptSurfaces& surfaces_;
@@ -294,8 +301,9 @@ RemeshStatistics remesh(TetrahedralSolid<3>& solid, TetrahedralSolidBuilder<3>& 
   // The improvement mode promises no worse radius ratio either (its mean-ratio rule alone let it
   // drop on the 1e6 mesh). Remeshing raises it anyway on the real meshes, and the extra floor
   // there costs a little band and mean ratio.
+  std::optional<TetrahedralSolidModifier> modifier{std::in_place, solid, builder};
   PassRunner runner{solid,
-                    builder,
+                    *modifier,
                     options,
                     features,
                     surfaces,
@@ -312,13 +320,20 @@ RemeshStatistics remesh(TetrahedralSolid<3>& solid, TetrahedralSolidBuilder<3>& 
                     {options.collapse, RemeshPassKind::collapse},
                     {options.flip, RemeshPassKind::flip},
                     {options.smooth, RemeshPassKind::smooth}};
+  std::vector<std::pair<index_t, RemeshPassKind>> schedule;
   for (index_t iteration = 0; iteration < options.iterations; ++iteration) {
     for (const auto& [enabled, kind] : passes) {
       if (enabled) {
-        statistics.passes.push_back(runner.run(iteration, kind));
+        schedule.emplace_back(iteration, kind);
       }
     }
   }
+  for (std::size_t i = 0; i < schedule.size(); ++i) {
+    statistics.passes.push_back(
+        runner.run(schedule[i].first, schedule[i].second, i + 1 == schedule.size()));
+  }
+  // The modifier's final clean compacts the solid; it is part of the run's time.
+  modifier.reset();
   statistics.seconds = seconds_since(start);
   return statistics;
 }
