@@ -59,11 +59,12 @@ void swap_edges(RemeshPass& pass, index_t nb_edges, ProgressReporter& progress, 
     if (!edge) {
       continue;  // removed by an earlier swap
     }
-    if (is_good_region(pass.quality, solid.polyhedra_around_edge(*edge))) {
+    const PolyhedraAroundEdge around = solid.polyhedra_around_edge(*edge);
+    if (is_good_region(pass.quality, around)) {
       continue;
     }
     ++pass.statistics.candidates;
-    count(pass.statistics, try_swap_edge(pass, *edge));
+    count(pass.statistics, try_swap_edge(pass, *edge, around));
   }
 }
 
@@ -179,9 +180,13 @@ class FanQualityTest {
 // FanQualityTest); a prediction then serves the validity and constraint tests of the apexes that
 // pass. A border edge's swap also closes the ring's gap: its apexes are judged on the prediction.
 Refusal try_swap_edge(RemeshPass& pass, const PolyhedronFacetEdge& edge) {
+  return try_swap_edge(pass, edge, pass.solid.polyhedra_around_edge(edge));
+}
+
+Refusal try_swap_edge(RemeshPass& pass, const PolyhedronFacetEdge& edge,
+                      const PolyhedraAroundEdge& around) {
   const TetrahedralSolid<3>& solid = pass.solid;
   const std::array<index_t, 2> vertices = solid.polyhedron_facet_edge_vertices(edge);
-  const auto around = solid.polyhedra_around_edge(edge);
   const auto ring = unordered_one_ring_vertices(solid, vertices, around);
   // A closed ring: the edge is inner.
   const bool closed = ring.size() == around.size();

@@ -206,6 +206,9 @@ inline void count(RemeshPassStatistics& statistics, Refusal refusal) {
 // counting is the caller's.
 Refusal try_flip_facet(RemeshPass& pass, const PolyhedronFacet& facet);
 Refusal try_swap_edge(RemeshPass& pass, const PolyhedronFacetEdge& edge);
+// The same, given the tetrahedra around the edge.
+Refusal try_swap_edge(RemeshPass& pass, const PolyhedronFacetEdge& edge,
+                      const PolyhedraAroundEdge& around);
 
 void run_split_pass(RemeshPass& pass);
 void run_collapse_pass(RemeshPass& pass);
