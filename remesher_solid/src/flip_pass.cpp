@@ -113,18 +113,23 @@ Refusal try_flip_facet(RemeshPass& pass, const PolyhedronFacet& facet) {
 
 namespace {
 
-// The quality test of an inner edge's swaps, one apex after the other, without the modifier's
+// The quality test of an edge's swaps, one apex after the other, without the modifier's
 // prediction: the swap from apex a replaces each shell tetrahedron (e0, e1, v, w) that does not
 // hold a by (a, e1, v, w) and (e0, a, v, w), which are the shell tetrahedron with e0, then e1,
 // replaced by a in place (each keeps the side of its outer facet, so a valid swap keeps the
-// orientation). The first new tetrahedron that fails the bar refuses the apex.
+// orientation). Around a border edge, the ring's two ends f and l have no shell tetrahedron
+// between them, and a swap from any other apex also creates (a, f, l, e0) and (a, f, l, e1),
+// measured in their positive orientation (where neither is positive the swap is invalid, which
+// the exact validity test then tells). The first new tetrahedron that fails the bar refuses the
+// apex.
 class FanQualityTest {
  public:
   template <typename Tetrahedra>
   FanQualityTest(const RemeshPass& pass, const std::array<index_t, 2>& edge,
-                 const Tetrahedra& around)
-      : solid_(pass.solid), quality_(pass.quality) {
+                 const Tetrahedra& around, bool closed)
+      : solid_(pass.solid), quality_(pass.quality), edge_(edge) {
     double worst = std::numeric_limits<double>::infinity();
+    absl::InlinedVector<std::pair<index_t, int>, 12> ring_counts;
     for (const index_t t : around) {
       ShellTetrahedron shell;
       const auto v = solid_.polyhedron_vertices(t);
@@ -134,16 +139,45 @@ class FanQualityTest {
           shell.ends[0] = i;
         } else if (v[i] == edge[1]) {
           shell.ends[1] = i;
+        } else if (!closed) {
+          const auto found =
+              std::find_if(ring_counts.begin(), ring_counts.end(),
+                           [&](const std::pair<index_t, int>& entry) { return entry.first == v[i]; });
+          if (found == ring_counts.end()) {
+            ring_counts.emplace_back(v[i], 1);
+          } else {
+            ++found->second;
+          }
         }
       }
       shell_.push_back(shell);
       worst = std::min(worst, quality_.metric(t));
     }
     bar_ = quality_.improvement_bar(worst);
+    for (const auto& [vertex, count] : ring_counts) {
+      if (count == 1) {
+        gap_.push_back(vertex);
+      }
+    }
   }
 
   bool improves(index_t apex) const {
     const Point<3>& apex_point = solid_.point(apex);
+    if (gap_.size() == 2 && apex != gap_[0] && apex != gap_[1]) {
+      for (const index_t end : edge_) {
+        const Tetrahedron tetrahedron{apex_point, solid_.point(gap_[0]), solid_.point(gap_[1]),
+                                      solid_.point(end)};
+        const Tetrahedron reversed{apex_point, solid_.point(gap_[1]), solid_.point(gap_[0]),
+                                   solid_.point(end)};
+        TetrahedronMeasures measures = quality_.measure(tetrahedron);
+        if (measures.volume < 0) {
+          measures = quality_.measure(reversed);
+        }
+        if (quality_.metric_of(measures) <= bar_) {
+          return false;
+        }
+      }
+    }
     for (const ShellTetrahedron& shell : shell_) {
       const auto& v = shell.vertices;
       if (v[0] == apex || v[1] == apex || v[2] == apex || v[3] == apex) {
@@ -169,16 +203,18 @@ class FanQualityTest {
   };
   const TetrahedralSolid<3>& solid_;
   const RemeshQualityModel& quality_;
+  std::array<index_t, 2> edge_;
   absl::InlinedVector<ShellTetrahedron, 10> shell_;
+  // Around a border edge: the ring's two ends.
+  absl::InlinedVector<index_t, 2> gap_;
   double bar_{0};
 };
 
 }  // namespace
 
 // Towards the first ring vertex that passes every test, the cheapest-to-fail first: improvement,
-// validity, constraints. An inner edge's apexes are judged without a prediction (see
-// FanQualityTest); a prediction then serves the validity and constraint tests of the apexes that
-// pass. A border edge's swap also closes the ring's gap: its apexes are judged on the prediction.
+// validity, constraints. The apexes are judged without a prediction (see FanQualityTest); a
+// prediction then serves the validity and constraint tests of the apexes that pass.
 Refusal try_swap_edge(RemeshPass& pass, const PolyhedronFacetEdge& edge) {
   return try_swap_edge(pass, edge, pass.solid.polyhedra_around_edge(edge));
 }
@@ -193,8 +229,8 @@ Refusal try_swap_edge(RemeshPass& pass, const PolyhedronFacetEdge& edge,
   const bool free =
       closed && !has_forbidden_elements(pass) && !pass.features.is_feature_edge(vertices);
   std::optional<FanQualityTest> fan;
-  if (closed && pass.quality.is_strict()) {
-    fan.emplace(pass, vertices, around);
+  if (pass.quality.is_strict()) {
+    fan.emplace(pass, vertices, around, closed);
   }
   bool improves = false;
   bool valid = false;
