@@ -104,18 +104,26 @@ StarChange star_before(StarValues& values, const Star& star) {
   return change;
 }
 
-// One measure of each moved tetrahedron serves both rules.
+// One measure of each moved tetrahedron serves both rules. Both refuse a move that leaves a
+// tetrahedron at or below 0 or below the lower of TOLERANCE and the old worst: the first such
+// tetrahedron ends the measuring, and the result then reads as refused.
 template <typename Star>
 void star_after(const RemeshPass& pass, const Star& star, const Point<3>& target,
                 StarChange& change) {
   change.new_worst = std::numeric_limits<double>::infinity();
   change.new_sum = 0;
+  const double refused_below = std::min(change.old_worst, TOLERANCE);
   for (const PolyhedronVertex& around : star) {
     Tetrahedron moved = pass.solid.tetrahedron(around.polyhedron_id);
     moved.set_point(around.vertex_id, target);
     const TetrahedronMeasures measures = pass.quality.measure(moved);
-    change.new_worst = std::min(change.new_worst, pass.quality.metric_of(measures));
+    const double metric = pass.quality.metric_of(measures);
+    change.new_worst = std::min(change.new_worst, metric);
     change.new_sum += measures.mean_ratio;
+    if (metric <= 0 || metric < refused_below) {
+      change.new_sum = -std::numeric_limits<double>::infinity();
+      return;
+    }
   }
 }
 
