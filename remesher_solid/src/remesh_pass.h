@@ -78,6 +78,15 @@ class RemeshQualityModel final : public TetrahedralSolidImprovementSimulator3D {
     }
     return rule_ == Rule::dihedral_rises ? 1 - cosine : measures.mean_ratio;
   }
+  // Whether one new tetrahedron of metric `metric` makes a change of the region whose worst is
+  // `old` fail is_improvement, whatever the others.
+  bool refuses(double old, double metric) const {
+    if (metric <= 0) {
+      return true;
+    }
+    return rule_ == Rule::sizing ? metric < std::min(old, sizing_tolerance_)
+                                 : metric <= old + 1e-9;
+  }
   // The value every new tetrahedron's metric must exceed for a change of the region whose worst
   // is `old` to be an improvement (a strict rule only: not for sizing).
   double improvement_bar(double old) const { return std::max(0.0, old + 1e-9); }
