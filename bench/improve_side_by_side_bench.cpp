@@ -4,7 +4,8 @@
 // circumradius (gamma), minimum and mean, the minimum dihedral angle, and the tetrahedra count.
 // Only the optimisation itself is timed on each side, never a mesh read, a conversion or a write.
 //
-// - BM_Ours*: `remesh` in the improvement mode, 1 and 3 iterations (the argument), clean included.
+// - BM_Ours*: `remesh` in the improvement mode, 1, 3 and 5 iterations (the argument), clean
+//   included.
 // - BM_Gmsh* (TALVO_HAVE_GMSH): gmsh's own tetrahedral optimiser, `gmsh::model::mesh::optimize("")`
 //   with its default threshold, one thread. The mesh is given as a discrete volume bounded by one
 //   discrete surface holding the border triangles, its nodes classified on them, so that gmsh keeps
@@ -262,7 +263,7 @@ void BM_GmshCube1e6(benchmark::State& state) { gmsh_optimize(state, "cube_1e6");
 #endif
 
 void ours_cases(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Arg(1)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark->Arg(1)->Arg(3)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 void other_cases(benchmark::internal::Benchmark* benchmark) {
   benchmark->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

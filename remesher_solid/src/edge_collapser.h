@@ -27,7 +27,7 @@ constexpr double SHORT = 0.8;
 
 class EdgeCollapser {
  public:
-  using Neighbours = absl::InlinedVector<index_t, 20>;
+  using Neighbours = absl::InlinedVector<index_t, 32>;
 
   explicit EdgeCollapser(RemeshPass& pass)
       : pass_(pass),
@@ -58,8 +58,7 @@ class EdgeCollapser {
     if (!quality_allows[0] && !quality_allows[1]) {
       return long_edge[0] || long_edge[1] ? Refusal::long_edge : Refusal::quality;
     }
-    const std::uint32_t allowed =
-        allowed_collapse_edge_by_constraints(pass_.modifiable(), edge, pass_.constraints());
+    const std::uint32_t allowed = allowed_directions(edge, ends);
     Refusal furthest = Refusal::constraints;
     for (const unsigned char kept : {static_cast<unsigned char>(1), static_cast<unsigned char>(0)}) {
       const std::uint32_t bit = kept == 1 ? COLLAPSE_E0_ONTO_E1_ALLOWED : COLLAPSE_E1_ONTO_E0_ALLOWED;
@@ -77,6 +76,20 @@ class EdgeCollapser {
   }
 
  private:
+  // The collapse directions the constraints allow. Between two inner vertices that are no
+  // features, both: only feature vertices and edges are immuable (and an immuable edge's ends are
+  // feature vertices), nothing is forbidden, and the border rule does not apply; the predicate,
+  // which walks both stars, is left out there.
+  std::uint32_t allowed_directions(const PolyhedronFacetEdge& edge,
+                                   const std::array<index_t, 2>& ends) const {
+    if (!on_border_[ends[0]] && !on_border_[ends[1]] &&
+        !pass_.features.is_feature_vertex(ends[0]) &&
+        !pass_.features.is_feature_vertex(ends[1]) && !has_forbidden_elements(pass_)) {
+      return COLLAPSE_E0_ONTO_E1_ALLOWED | COLLAPSE_E1_ONTO_E0_ALLOWED;
+    }
+    return allowed_collapse_edge_by_constraints(pass_.modifiable(), edge, pass_.constraints());
+  }
+
   // The two ends' stars, walked once per candidate, and the ends' neighbours read from them.
   struct Stars {
     std::array<index_t, 2> ends;

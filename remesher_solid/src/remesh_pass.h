@@ -211,6 +211,9 @@ inline void count(RemeshPassStatistics& statistics, Refusal refusal) {
   }
 }
 
+// Whether the pass's constraints forbid edges or facets (the remesher records none itself).
+bool has_forbidden_elements(const RemeshPass& pass);
+
 // Single operations shared by the passes; each applies itself when every test passes. The
 // counting is the caller's.
 Refusal try_flip_facet(RemeshPass& pass, const PolyhedronFacet& facet);
