@@ -109,6 +109,33 @@ bool is_feature_facet(const RemeshPass& pass, const PolyhedronFacet& facet) {
   return true;
 }
 
+// The quality rule on a 2-3 flip without the modifier's prediction: the flip of the facet
+// (f0, f1, f2) of t = (f0, f1, f2, a1), opposite the apex a2, creates (a2, a1, f_(k+1), f_(k+2)),
+// which is t with f_k replaced by a2 in place (each takes over t's outer facet opposite f_k, so a
+// valid flip keeps the orientation). The first new tetrahedron the rule refuses ends it.
+bool flip_passes_quality(const RemeshPass& pass, const PolyhedronFacet& facet) {
+  const TetrahedralSolid<3>& solid = pass.solid;
+  const PolyhedronFacet across = solid.polyhedron_adjacent_facet(facet).value();
+  const RemeshQualityModel& quality = pass.quality;
+  const double old_worst =
+      std::min(quality.metric(facet.polyhedron_id), quality.metric(across.polyhedron_id));
+  const Point<3>& apex = solid.point(solid.polyhedron_vertex({across.polyhedron_id, across.facet_id}));
+  double new_worst = std::numeric_limits<double>::infinity();
+  for (local_index_t k = 0; k < 4; ++k) {
+    if (k == facet.facet_id) {
+      continue;
+    }
+    Tetrahedron created = solid.tetrahedron(facet.polyhedron_id);
+    created.set_point(k, apex);
+    const double metric = quality.tetrahedron_metric(created);
+    if (quality.refuses(old_worst, metric)) {
+      return false;
+    }
+    new_worst = std::min(new_worst, metric);
+  }
+  return quality.is_improvement({old_worst, new_worst});
+}
+
 Refusal try_flip_facet(RemeshPass& pass, const PolyhedronFacet& facet) {
   if (is_feature_facet(pass, facet)) {
     return Refusal::constraints;
@@ -119,11 +146,16 @@ Refusal try_flip_facet(RemeshPass& pass, const PolyhedronFacet& facet) {
                                             pass.constraints())) {
     return Refusal::constraints;
   }
+  // Quality first: it fails far more often than validity, and costs less.
+  if (inner && pass.quality.is_strict()) {
+    if (!flip_passes_quality(pass, facet)) {
+      return Refusal::quality;
+    }
+  } else if (!does_swap_facet_improve_metric(pass.solid, facet, pass.quality)) {
+    return Refusal::quality;
+  }
   if (!is_swap_facet_valid(pass.solid, facet)) {
     return Refusal::validity;
-  }
-  if (!does_swap_facet_improve_metric(pass.solid, facet, pass.quality)) {
-    return Refusal::quality;
   }
   pass.constrained.swap_facet(facet, std::nullopt);
   return Refusal::none;
