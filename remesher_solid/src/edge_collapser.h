@@ -128,7 +128,6 @@ class EdgeCollapser {
         }
       }
     }
-    double new_worst = std::numeric_limits<double>::infinity();
     for (std::size_t k = 0; k < 2; ++k) {
       if (!moved[k]) {
         continue;
@@ -140,14 +139,13 @@ class EdgeCollapser {
         }
         Tetrahedron reshaped = pass_.solid.tetrahedron(around.polyhedron_id);
         reshaped.set_point(around.vertex_id, target);
-        const double metric = quality.tetrahedron_metric(reshaped);
-        if (quality.refuses(old_worst, metric)) {
+        if (quality.refuses_tetrahedron(old_worst, reshaped)) {
           return false;
         }
-        new_worst = std::min(new_worst, metric);
       }
     }
-    return quality.is_improvement({old_worst, new_worst});
+    // No reshaped tetrahedron refuses the collapse: their worst passes the rule.
+    return true;
   }
 
   // An edge collapses to its midpoint when it can: that lengthens the edges around it least.

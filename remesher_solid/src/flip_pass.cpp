@@ -120,20 +120,18 @@ bool flip_passes_quality(const RemeshPass& pass, const PolyhedronFacet& facet) {
   const double old_worst =
       std::min(quality.metric(facet.polyhedron_id), quality.metric(across.polyhedron_id));
   const Point<3>& apex = solid.point(solid.polyhedron_vertex({across.polyhedron_id, across.facet_id}));
-  double new_worst = std::numeric_limits<double>::infinity();
   for (local_index_t k = 0; k < 4; ++k) {
     if (k == facet.facet_id) {
       continue;
     }
     Tetrahedron created = solid.tetrahedron(facet.polyhedron_id);
     created.set_point(k, apex);
-    const double metric = quality.tetrahedron_metric(created);
-    if (quality.refuses(old_worst, metric)) {
+    if (quality.refuses_tetrahedron(old_worst, created)) {
       return false;
     }
-    new_worst = std::min(new_worst, metric);
   }
-  return quality.is_improvement({old_worst, new_worst});
+  // No new tetrahedron refuses the flip: their worst passes the rule.
+  return true;
 }
 
 Refusal try_flip_facet(RemeshPass& pass, const PolyhedronFacet& facet) {
@@ -203,7 +201,7 @@ class FanQualityTest {
       shell_.push_back(shell);
       worst = std::min(worst, quality_.metric(t));
     }
-    bar_ = quality_.improvement_bar(worst);
+    worst_ = worst;
     for (const auto& [vertex, count] : ring_counts) {
       if (count == 1) {
         gap_.push_back(vertex);
@@ -223,7 +221,7 @@ class FanQualityTest {
         if (measures.volume < 0) {
           measures = quality_.measure(reversed);
         }
-        if (quality_.metric_of(measures) <= bar_) {
+        if (quality_.refuses(worst_, quality_.metric_of(measures))) {
           return false;
         }
       }
@@ -237,8 +235,8 @@ class FanQualityTest {
         std::array<const Point<3>*, 4> corners{&solid_.point(v[0]), &solid_.point(v[1]),
                                                &solid_.point(v[2]), &solid_.point(v[3])};
         corners[end] = &apex_point;
-        if (quality_.tetrahedron_metric(
-                Tetrahedron{*corners[0], *corners[1], *corners[2], *corners[3]}) <= bar_) {
+        if (quality_.refuses_tetrahedron(
+                worst_, Tetrahedron{*corners[0], *corners[1], *corners[2], *corners[3]})) {
           return false;
         }
       }
@@ -257,7 +255,8 @@ class FanQualityTest {
   absl::InlinedVector<ShellTetrahedron, 10> shell_;
   // Around a border edge: the ring's two ends.
   absl::InlinedVector<index_t, 2> gap_;
-  double bar_{0};
+  // The shell's worst metric, which the new tetrahedra must beat.
+  double worst_{0};
 };
 
 }  // namespace

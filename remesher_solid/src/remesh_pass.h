@@ -87,9 +87,18 @@ class RemeshQualityModel final : public TetrahedralSolidImprovementSimulator3D {
     return rule_ == Rule::sizing ? metric < std::min(old, sizing_tolerance_)
                                  : metric <= old + 1e-9;
   }
-  // The value every new tetrahedron's metric must exceed for a change of the region whose worst
-  // is `old` to be an improvement (a strict rule only: not for sizing).
-  double improvement_bar(double old) const { return std::max(0.0, old + 1e-9); }
+  // refuses(old, metric of the tetrahedron), deciding from the mean ratio alone where it
+  // suffices: under the mean-ratio rules the metric is the mean ratio or -1, so a mean ratio that
+  // fails the bar fails the metric too. Otherwise the tetrahedron is measured.
+  bool refuses_tetrahedron(double old, const Tetrahedron& tetrahedron) const {
+    if (rule_ != Rule::dihedral_rises) {
+      const double bar = rule_ == Rule::sizing ? std::min(old, sizing_tolerance_) : old + 1e-9;
+      if (bar > 0 && mean_ratio_surely_at_most(tetrahedron, bar)) {
+        return true;
+      }
+    }
+    return refuses(old, tetrahedron_metric(tetrahedron));
+  }
   bool is_strict() const { return rule_ != Rule::sizing; }
 
  private:

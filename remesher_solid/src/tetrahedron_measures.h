@@ -97,4 +97,26 @@ inline TetrahedronMeasures measure_tetrahedron(const Tetrahedron& tetrahedron,
   return measures;
 }
 
+// Whether the tetrahedron's mean ratio is surely at most `bar` (> 0), or its volume not positive,
+// without the cube root: 12 (3 V)^(2/3) / S <= bar  <=>  15552 V^2 <= (bar S)^3. A hair of margin
+// leaves the cases at the bar to the exact measure.
+inline bool mean_ratio_surely_at_most(const Tetrahedron& tetrahedron, double bar) {
+  using namespace measures_detail;
+  const Point<3>& p0 = tetrahedron.vertex(0);
+  const Coordinates a = difference(tetrahedron.vertex(1), p0);
+  const Coordinates b = difference(tetrahedron.vertex(2), p0);
+  const Coordinates c = difference(tetrahedron.vertex(3), p0);
+  const double volume = dot(a, cross(b, c)) / 6.0;
+  if (!(volume > 0)) {
+    return true;
+  }
+  const Coordinates d = difference(tetrahedron.vertex(2), tetrahedron.vertex(1));
+  const Coordinates e = difference(tetrahedron.vertex(3), tetrahedron.vertex(1));
+  const Coordinates f = difference(tetrahedron.vertex(3), tetrahedron.vertex(2));
+  const double squared_lengths =
+      dot(a, a) + dot(b, b) + dot(c, c) + dot(d, d) + dot(e, e) + dot(f, f);
+  const double scaled = bar * squared_lengths;
+  return 15552.0 * volume * volume <= scaled * scaled * scaled * (1 - 1e-12);
+}
+
 }  // namespace talvo::internal
