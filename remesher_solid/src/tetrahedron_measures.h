@@ -63,16 +63,18 @@ inline TetrahedronMeasures measure_tetrahedron(const Tetrahedron& tetrahedron,
   // the facet's area long: opposite p0, p1, p2, p3.
   const std::array<Coordinates, 4> normals{cross(d, e), cross(c, b), cross(a, c), cross(b, a)};
   std::array<double, 4> lengths;
+  std::array<double, 4> inverse_lengths;
   for (std::size_t k = 0; k < 4; ++k) {
     lengths[k] = std::sqrt(dot(normals[k], normals[k]));
+    inverse_lengths[k] = 1.0 / lengths[k];
   }
   // The dihedral angle between two facets is pi minus the angle of their outward normals: the
   // smallest angle has the largest -n_k . n_l.
   double largest_cosine = -1;
   for (std::size_t k = 0; k < 4; ++k) {
     for (std::size_t l = k + 1; l < 4; ++l) {
-      largest_cosine =
-          std::max(largest_cosine, -dot(normals[k], normals[l]) / (lengths[k] * lengths[l]));
+      largest_cosine = std::max(largest_cosine, -dot(normals[k], normals[l]) *
+                                                    (inverse_lengths[k] * inverse_lengths[l]));
     }
   }
   measures.min_dihedral_cosine = std::clamp(largest_cosine, -1.0, 1.0);
