@@ -33,8 +33,9 @@
 // are made assignable, so that the operations copy them onto the elements they create; their
 // properties are restored when it returns.
 //
-// The solid is changed through `builder`, compacted (cleaned) after every pass, and its edge
-// store is enabled if it was not. Indices of the solid's elements are not kept.
+// The solid is changed through `builder`, compacted (cleaned) after every pass that changed its
+// connectivity and once at the end, and its edge store is enabled if it was not. Indices of the
+// solid's elements are not kept.
 //
 // The improvement mode keeps the sizing: no splits and no length-driven collapses, only flips,
 // smoothing and the removal of slivers (tetrahedra with a dihedral angle below `sliver_angle`),
