@@ -207,7 +207,12 @@ class FanQualityTest {
         gap_.push_back(vertex);
       }
     }
+    usable_ = closed || gap_.size() == 2;
   }
+
+  // False around a border edge whose ring does not have exactly two ends: the prediction must
+  // judge its swaps.
+  bool usable() const { return usable_; }
 
   bool improves(index_t apex) const {
     const Point<3>& apex_point = solid_.point(apex);
@@ -257,6 +262,7 @@ class FanQualityTest {
   absl::InlinedVector<index_t, 2> gap_;
   // The shell's worst metric, which the new tetrahedra must beat.
   double worst_{0};
+  bool usable_{true};
 };
 
 }  // namespace
@@ -280,6 +286,9 @@ Refusal try_swap_edge(RemeshPass& pass, const PolyhedronFacetEdge& edge,
   std::optional<FanQualityTest> fan;
   if (pass.quality.is_strict()) {
     fan.emplace(pass, vertices, around, closed);
+    if (!fan->usable()) {
+      fan.reset();
+    }
   }
   bool improves = false;
   bool valid = false;
