@@ -2,7 +2,6 @@
 // changes gets better.
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -59,29 +58,16 @@ void try_swap_store_edge(RemeshPass& pass, const PolyhedronFacetEdge& edge) {
   count(pass.statistics, try_swap_edge(pass, edge, around));
 }
 
-// Swaps each edge of the store's first `nb_edges` (exact when the pass starts) that still
-// exists, met through the tetrahedra alive when the sweep starts: a tetrahedron hands out the
-// edge as one of its own, sparing the walk that finds a tetrahedron from the edge's vertices.
-void swap_edges(RemeshPass& pass, index_t nb_edges, index_t nb_tetrahedra,
-                ProgressReporter& progress, index_t offset) {
+// Swaps each of the first `nb_edges` edges of the store (exact when the pass starts) that still
+// exists, in the store's order.
+void swap_edges(RemeshPass& pass, index_t nb_edges, ProgressReporter& progress, index_t offset) {
   const TetrahedralSolid<3>& solid = pass.solid;
-  std::vector<bool> seen(nb_edges, false);
-  for (index_t t = 0; t < nb_tetrahedra; ++t) {
-    // Reported on the scale of the `offset` tetrahedra the progress total planned for the sweep.
-    progress.advance(offset + static_cast<index_t>(static_cast<std::uint64_t>(t) * offset /
-                                                   std::max<index_t>(1, nb_tetrahedra)));
-    for (local_index_t f = 0; f < 4 && pass.modifier.is_tetrahedron_active(t); ++f) {
-      for (local_index_t e = 0; e < 3 && pass.modifier.is_tetrahedron_active(t); ++e) {
-        // Each edge of the tetrahedron lies on two of its facets: the first one met serves.
-        const PolyhedronFacetEdge edge{{t, f}, e};
-        const std::optional<index_t> id =
-            solid.edges().edge_from_vertices(solid.polyhedron_facet_edge_vertices(edge));
-        if (!id || *id >= nb_edges || seen[*id]) {
-          continue;  // created by this pass, or met already
-        }
-        seen[*id] = true;
-        try_swap_store_edge(pass, edge);
-      }
+  for (index_t e = 0; e < nb_edges; ++e) {
+    progress.advance(offset + e);
+    const std::optional<PolyhedronFacetEdge> edge =
+        solid.polyhedron_facet_edge_from_vertices(solid.edges().edge_vertices(e));
+    if (edge) {  // else removed by an earlier swap
+      try_swap_store_edge(pass, *edge);
     }
   }
 }
@@ -324,10 +310,9 @@ void run_flip_pass(RemeshPass& pass) {
   const index_t nb_tetrahedra = pass.solid.nb_polyhedra();
   const index_t nb_edges = pass.solid.edges().nb_edges();
   ProgressReporter progress{pass.options, pass.statistics.iteration, pass.statistics.pass,
-                            2 * nb_tetrahedra};
+                            nb_tetrahedra + nb_edges};
   flip_facets(pass, progress, 0);
-  // The flips appended tetrahedra: the sweep covers those alive at its start.
-  swap_edges(pass, nb_edges, pass.solid.nb_polyhedra(), progress, nb_tetrahedra);
+  swap_edges(pass, nb_edges, progress, nb_tetrahedra);
   progress.finish();
 }
 
