@@ -97,16 +97,20 @@ class EdgeCollapser {
     std::array<Neighbours, 2> neighbours;
   };
 
-  Stars read_stars(const std::array<index_t, 2>& ends) const {
+  Stars read_stars(const std::array<index_t, 2>& ends) {
     Stars stars;
     stars.ends = ends;
     for (std::size_t k = 0; k < 2; ++k) {
       stars.around[k] = pass_.solid.polyhedra_around_vertex(ends[k]);
       Neighbours& neighbours = stars.neighbours[k];
+      // Each vertex met is stamped with this star's number: seen once, listed once.
+      ++stamp_;
+      seen_.resize(pass_.solid.nb_vertices(), 0);
+      seen_[ends[k]] = stamp_;
       for (const PolyhedronVertex& around : stars.around[k]) {
         for (const index_t corner : pass_.solid.polyhedron_vertices(around.polyhedron_id)) {
-          if (corner != ends[k] &&
-              std::find(neighbours.begin(), neighbours.end(), corner) == neighbours.end()) {
+          if (seen_[corner] != stamp_) {
+            seen_[corner] = stamp_;
             neighbours.push_back(corner);
           }
         }
@@ -124,7 +128,7 @@ class EdgeCollapser {
     for (std::size_t k = 0; k < 2; ++k) {
       if (moved[k]) {
         for (const PolyhedronVertex& around : stars.around[k]) {
-          old_worst = std::min(old_worst, quality.metric(around.polyhedron_id));
+          old_worst = std::min(old_worst, quality.cached_metric(around.polyhedron_id));
         }
       }
     }
@@ -251,6 +255,9 @@ class EdgeCollapser {
   RemeshPass& pass_;
   // Per vertex, grown with the vertices the collapses create.
   std::vector<bool> on_border_;
+  // Per vertex, the number of the last star that listed it (see read_stars).
+  std::vector<std::uint64_t> seen_;
+  std::uint64_t stamp_{0};
 };
 
 }  // namespace talvo::internal

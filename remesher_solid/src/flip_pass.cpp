@@ -24,7 +24,7 @@ constexpr double GOOD_REGION = 0.8;
 template <typename Tetrahedra>
 bool is_good_region(const RemeshQualityModel& quality, const Tetrahedra& tetrahedra) {
   return std::all_of(tetrahedra.begin(), tetrahedra.end(),
-                     [&](index_t t) { return quality.metric(t) >= GOOD_REGION; });
+                     [&](index_t t) { return quality.cached_metric(t) >= GOOD_REGION; });
 }
 
 // Flips every inner facet of the tetrahedra alive when the sweep starts.
@@ -104,7 +104,7 @@ bool flip_passes_quality(const RemeshPass& pass, const PolyhedronFacet& facet) {
   const PolyhedronFacet across = solid.polyhedron_adjacent_facet(facet).value();
   const RemeshQualityModel& quality = pass.quality;
   const double old_worst =
-      std::min(quality.metric(facet.polyhedron_id), quality.metric(across.polyhedron_id));
+      std::min(quality.cached_metric(facet.polyhedron_id), quality.cached_metric(across.polyhedron_id));
   const Point<3>& apex = solid.point(solid.polyhedron_vertex({across.polyhedron_id, across.facet_id}));
   for (local_index_t k = 0; k < 4; ++k) {
     if (k == facet.facet_id) {
@@ -185,7 +185,7 @@ class FanQualityTest {
         }
       }
       shell_.push_back(shell);
-      worst = std::min(worst, quality_.metric(t));
+      worst = std::min(worst, quality_.cached_metric(t));
     }
     worst_ = worst;
     for (const auto& [vertex, count] : ring_counts) {

@@ -37,7 +37,7 @@ class RemeshQualityModel final : public TetrahedralSolidImprovementSimulator3D {
   // `radius_floor`: when positive, a tetrahedron with a smaller radius ratio scores -1 too.
   RemeshQualityModel(const TetrahedralSolid<3>& solid, double floor, double radius_floor,
                      double sizing_tolerance, Rule rule)
-      : TetrahedralSolidImprovementSimulator3D(solid),
+      : TetrahedralSolidImprovementSimulator3D(solid), solid_(solid),
         // Compared as cosines, a hair stricter than the angle so that round-off in the
         // conversion never lets a tetrahedron below the floor through.
         floor_(floor), floor_cosine_(std::cos(floor / 180.0 * 3.14159265358979323846) - 1e-12),
@@ -78,6 +78,27 @@ class RemeshQualityModel final : public TetrahedralSolidImprovementSimulator3D {
     }
     return rule_ == Rule::dihedral_rises ? 1 - cosine : measures.mean_ratio;
   }
+  // The metric of an existing tetrahedron, kept with the vertices it was measured on: an index
+  // that came to hold other vertices is measured again. A tetrahedron reshaped by a move keeps
+  // its vertices: forget() it. (The simulator's own cache serves the modifier's predicates.)
+  double cached_metric(index_t tetrahedron) const {
+    if (tetrahedron >= cache_.size()) {
+      cache_.resize(std::max<std::size_t>(tetrahedron + 1, solid_.nb_polyhedra()));
+    }
+    CachedMetric& cached = cache_[tetrahedron];
+    const auto vertices = solid_.polyhedron_vertices(tetrahedron);
+    const std::array<index_t, 4> key{vertices[0], vertices[1], vertices[2], vertices[3]};
+    if (!cached.known || cached.vertices != key) {
+      cached = {key, tetrahedron_metric(solid_.tetrahedron(tetrahedron)), true};
+    }
+    return cached.value;
+  }
+  void forget(index_t tetrahedron) const {
+    if (tetrahedron < cache_.size()) {
+      cache_[tetrahedron].known = false;
+    }
+  }
+
   // Whether one new tetrahedron of metric `metric` makes a change of the region whose worst is
   // `old` fail is_improvement, whatever the others.
   bool refuses(double old, double metric) const {
@@ -102,6 +123,13 @@ class RemeshQualityModel final : public TetrahedralSolidImprovementSimulator3D {
   bool is_strict() const { return rule_ != Rule::sizing; }
 
  private:
+  struct CachedMetric {
+    std::array<index_t, 4> vertices{};
+    double value{0};
+    bool known{false};
+  };
+  const TetrahedralSolid<3>& solid_;
+  mutable std::vector<CachedMetric> cache_;
   double floor_;
   double floor_cosine_;
   double radius_floor_;
@@ -181,6 +209,7 @@ struct RemeshPass {
   void forget_quality(const Tetrahedra& tetrahedra) const {
     for (const index_t t : tetrahedra) {
       quality.reset_metric(t);
+      quality.forget(t);
     }
   }
 };

@@ -181,6 +181,8 @@ void run_smooth_pass(RemeshPass& pass) {
         pass.modifier.move_point(v, target);
         for (const PolyhedronVertex& around : star) {
           values.forget(around.polyhedron_id);
+          pass.quality.reset_metric(around.polyhedron_id);
+          pass.quality.forget(around.polyhedron_id);
         }
         moved = true;
         break;
