@@ -2,7 +2,8 @@
 # Installs, from Debian's packages, whatever this machine lacks to build and test the project.
 # gmsh and python3-meshio are the real clients the format tests check our files with; zlib
 # inflates and deflates the compressed data of VTK XML files.
-# Pass "bench" to also install Google Benchmark's optional comparison point (CGAL headers).
+# Pass "bench" to also install the benchmarks' optional comparison points: CGAL's headers, gmsh's
+# C++ API and Netgen's Python module (the remesher's side by side runs).
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libabsl-dev libgtest-dev libgmock-dev
@@ -14,7 +15,7 @@ packages+=(libmetis-dev)
 # The distributed remesher; without it that library is left out.
 packages+=(libopenmpi-dev openmpi-bin)
 if [[ "${1:-}" == "bench" ]]; then
-  packages+=(libcgal-dev)
+  packages+=(libcgal-dev libgmsh-dev python3-netgen)
 fi
 
 missing=()

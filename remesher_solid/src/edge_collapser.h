@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include <absl/container/inlined_vector.h>
@@ -26,37 +27,45 @@ constexpr double SHORT = 0.8;
 
 class EdgeCollapser {
  public:
-  using Neighbours = absl::InlinedVector<index_t, 20>;
+  using Neighbours = absl::InlinedVector<index_t, 32>;
 
   explicit EdgeCollapser(RemeshPass& pass)
       : pass_(pass),
         on_border_(border_vertices(pass.solid)) {}
 
   // Collapses the edge (to its midpoint, or onto one of its vertices) if a way passes every
-  // test; otherwise returns the refusal of the direction that went furthest.
+  // test; otherwise returns the refusal of the direction that went furthest. The tests run
+  // cheapest first: lengths, quality (measured on the stars walked once), then the constraint
+  // predicate and the validity checks, which walk the stars again.
   Refusal try_collapse(const PolyhedronFacetEdge& edge) {
     const std::array<index_t, 2> ends = pass_.solid.polyhedron_facet_edge_vertices(edge);
-    // Each end's neighbours, walked once for the three ways of merging.
-    const std::array<Neighbours, 2> neighbours{pass_.solid.vertices_around_vertex(ends[0]),
-                                               pass_.solid.vertices_around_vertex(ends[1])};
-    if (try_collapse_to_middle(edge, ends, neighbours)) {
+    const Stars stars = read_stars(ends);
+    if (try_collapse_to_middle(edge, ends, stars)) {
       return Refusal::none;
     }
-    // The length test is the cheapest and refuses most candidates: it runs first, for both
-    // directions, before the constraint predicate walks the two vertices' stars.
-    const std::array<bool, 2> long_edge{creates_long_edge(neighbours[0], ends[1], ends[1]),
-                                        creates_long_edge(neighbours[1], ends[0], ends[0])};
+    const std::array<bool, 2> long_edge{creates_long_edge(stars.neighbours[0], ends[1], ends[1]),
+                                        creates_long_edge(stars.neighbours[1], ends[0], ends[0])};
     if (long_edge[0] && long_edge[1]) {
       return Refusal::long_edge;
     }
-    const std::uint32_t allowed =
-        allowed_collapse_edge_by_constraints(pass_.modifiable(), edge, pass_.constraints());
+    // Per kept end: whether moving the other one onto it passes the quality rule.
+    std::array<bool, 2> quality_allows{false, false};
+    for (const unsigned char kept : {static_cast<unsigned char>(0), static_cast<unsigned char>(1)}) {
+      quality_allows[kept] =
+          !long_edge[1 - kept] &&
+          passes_quality(stars, {kept == 1, kept == 0}, pass_.solid.point(ends[kept]));
+    }
+    if (!quality_allows[0] && !quality_allows[1]) {
+      return long_edge[0] || long_edge[1] ? Refusal::long_edge : Refusal::quality;
+    }
+    const std::uint32_t allowed = allowed_directions(edge, ends);
     Refusal furthest = Refusal::constraints;
     for (const unsigned char kept : {static_cast<unsigned char>(1), static_cast<unsigned char>(0)}) {
       const std::uint32_t bit = kept == 1 ? COLLAPSE_E0_ONTO_E1_ALLOWED : COLLAPSE_E1_ONTO_E0_ALLOWED;
-      const Refusal refusal = (allowed & bit) == 0 ? Refusal::constraints
-                                      : long_edge[1 - kept] ? Refusal::long_edge
-                                                            : test(edge, kept);
+      const Refusal refusal = (allowed & bit) == 0  ? Refusal::constraints
+                              : long_edge[1 - kept] ? Refusal::long_edge
+                              : !quality_allows[kept] ? Refusal::quality
+                                                      : test_validity(edge, kept);
       if (refusal == Refusal::none) {
         apply(edge, ends, kept);
         return Refusal::none;
@@ -67,25 +76,104 @@ class EdgeCollapser {
   }
 
  private:
+  // The collapse directions the constraints allow. Between two inner vertices that are no
+  // features, both: only feature vertices and edges are immuable (and an immuable edge's ends are
+  // feature vertices), nothing is forbidden, and the border rule does not apply; the predicate,
+  // which walks both stars, is left out there.
+  std::uint32_t allowed_directions(const PolyhedronFacetEdge& edge,
+                                   const std::array<index_t, 2>& ends) const {
+    if (!on_border_[ends[0]] && !on_border_[ends[1]] &&
+        !pass_.features.is_feature_vertex(ends[0]) &&
+        !pass_.features.is_feature_vertex(ends[1]) && !has_forbidden_elements(pass_)) {
+      return COLLAPSE_E0_ONTO_E1_ALLOWED | COLLAPSE_E1_ONTO_E0_ALLOWED;
+    }
+    return allowed_collapse_edge_by_constraints(pass_.modifiable(), edge, pass_.constraints());
+  }
+
+  // The two ends' stars, walked once per candidate, and the ends' neighbours read from them.
+  struct Stars {
+    std::array<index_t, 2> ends;
+    std::array<PolyhedraAroundVertex, 2> around;
+    std::array<Neighbours, 2> neighbours;
+  };
+
+  Stars read_stars(const std::array<index_t, 2>& ends) {
+    Stars stars;
+    stars.ends = ends;
+    for (std::size_t k = 0; k < 2; ++k) {
+      stars.around[k] = pass_.solid.polyhedra_around_vertex(ends[k]);
+      Neighbours& neighbours = stars.neighbours[k];
+      // Each vertex met is stamped with this star's number: seen once, listed once.
+      ++stamp_;
+      seen_.resize(pass_.solid.nb_vertices(), 0);
+      seen_[ends[k]] = stamp_;
+      for (const PolyhedronVertex& around : stars.around[k]) {
+        for (const index_t corner : pass_.solid.polyhedron_vertices(around.polyhedron_id)) {
+          if (seen_[corner] != stamp_) {
+            seen_[corner] = stamp_;
+            neighbours.push_back(corner);
+          }
+        }
+      }
+    }
+    return stars;
+  }
+
+  // The quality rule on the tetrahedra the collapse reshapes: each moved end's star off the
+  // shell, that end moved to `target`, against the moved ends' stars as they are (the
+  // improvement predicates' sets). The first reshaped tetrahedron that the rule refuses ends it.
+  bool passes_quality(const Stars& stars, std::array<bool, 2> moved, const Point<3>& target) const {
+    const RemeshQualityModel& quality = pass_.quality;
+    double old_worst = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < 2; ++k) {
+      if (moved[k]) {
+        for (const PolyhedronVertex& around : stars.around[k]) {
+          old_worst = std::min(old_worst, quality.cached_metric(around.polyhedron_id));
+        }
+      }
+    }
+    for (std::size_t k = 0; k < 2; ++k) {
+      if (!moved[k]) {
+        continue;
+      }
+      const index_t other = stars.ends[1 - k];
+      for (const PolyhedronVertex& around : stars.around[k]) {
+        if (pass_.solid.vertex_in_polyhedron(around.polyhedron_id, other).has_value()) {
+          continue;  // a shell tetrahedron: it disappears
+        }
+        Tetrahedron reshaped = pass_.solid.tetrahedron(around.polyhedron_id);
+        reshaped.set_point(around.vertex_id, target);
+        if (quality.refuses_tetrahedron(old_worst, reshaped)) {
+          return false;
+        }
+      }
+    }
+    // No reshaped tetrahedron refuses the collapse: their worst passes the rule.
+    return true;
+  }
+
   // An edge collapses to its midpoint when it can: that lengthens the edges around it least.
   // Allowed for an inner edge (both vertices off the border) and for an edge between two
   // non-feature vertices lying in one border plane, whose midpoint stays in that plane; the
   // planar rule then holds without the constraint modifier, which only collapses onto a vertex.
   bool try_collapse_to_middle(const PolyhedronFacetEdge& edge, const std::array<index_t, 2>& ends,
-                              const std::array<Neighbours, 2>& neighbours) {
+                              const Stars& stars) {
     if (!is_middle_allowed(ends)) {
       return false;
     }
     const Point<3> middle = pass_.solid.edge_barycenter(ends);
     // The merged vertex gets the mean of the ends' sizes.
     const double middle_size = pass_.sizing.edge_target(ends);
-    if (creates_long_edge(neighbours[0], middle, middle_size, ends[1]) ||
-        creates_long_edge(neighbours[1], middle, middle_size, ends[0]) ||
-        test(edge, middle) != Refusal::none) {
+    if (creates_long_edge(stars.neighbours[0], middle, middle_size, ends[1]) ||
+        creates_long_edge(stars.neighbours[1], middle, middle_size, ends[0]) ||
+        !passes_quality(stars, {true, true}, middle) ||
+        test_validity(edge, middle) != Refusal::none) {
       return false;
     }
+    const KeptSurfaces::Remembered references = pass_.surfaces.remember(ends);
     const TetrahedralSolidModifier::CollapseEdgeInfo collapse =
         pass_.modifier.collapse_edge(edge, middle);
+    pass_.surfaces.restore(references, ends, collapse.vertex.new_element);
     pass_.forget_quality(collapse.modified_tetrahedra);
     on_border_.resize(pass_.solid.nb_vertices(), on_border_[ends[0]]);
     return true;
@@ -115,8 +203,9 @@ class EdgeCollapser {
     return std::abs(first.normal->dot(along)) <= 1e-12 * along.length();
   }
 
+  // The geometric and topological validity of the collapse (its quality passed already).
   template <typename Target>
-  Refusal test(const PolyhedronFacetEdge& edge, const Target& kept) const {
+  Refusal test_validity(const PolyhedronFacetEdge& edge, const Target& kept) const {
     const TetrahedralSolid<3>& solid = pass_.solid;
     if (!is_collapse_edge_valid(solid, edge, kept)) {
       return Refusal::validity;
@@ -125,9 +214,6 @@ class EdgeCollapser {
     if (!ring.border_ring_valid || !ring.border_facets_valid ||
         !collapse_edge_validity(solid, edge, kept).link_valid) {
       return Refusal::validity;
-    }
-    if (!does_collapse_edge_improve_metric(solid, edge, kept, pass_.quality)) {
-      return Refusal::quality;
     }
     return Refusal::none;
   }
@@ -152,8 +238,14 @@ class EdgeCollapser {
 
   void apply(const PolyhedronFacetEdge& edge, const std::array<index_t, 2>& ends,
              unsigned char kept) {
+    const KeptSurfaces::Remembered references = pass_.surfaces.remember(ends);
     const ConstraintCollapseInfo collapse =
         pass_.constrained.collapse_edge(edge, {ends[1 - kept], ends[kept]});
+    pass_.surfaces.restore(references, ends, collapse.vertex);
+    if (pass_.features.is_feature_vertex(ends[kept])) {
+      pass_.features.record_collapse(ends[kept], collapse.vertex,
+                                     pass_.solid.vertices_around_vertex(collapse.vertex));
+    }
     // The reshaped tetrahedra keep their indices.
     pass_.forget_quality(collapse.tetrahedra);
     // The merged vertex lies where `to` stood, on the border or not.
@@ -163,6 +255,9 @@ class EdgeCollapser {
   RemeshPass& pass_;
   // Per vertex, grown with the vertices the collapses create.
   std::vector<bool> on_border_;
+  // Per vertex, the number of the last star that listed it (see read_stars).
+  std::vector<std::uint64_t> seen_;
+  std::uint64_t stamp_{0};
 };
 
 }  // namespace talvo::internal

@@ -35,6 +35,18 @@ class FeatureSet {
 
   // The feature edge was split at `middle`: its two halves are features, and so is `middle`.
   void record_split(std::array<index_t, 2> edge, index_t middle);
+  // A collapse merged `kept`, a feature vertex, and its edge's other end into `merged`, whose
+  // neighbours are `neighbours`: `merged` and its edges continuing feature edges of `kept` are
+  // features at once, for the rest of the pass (`follow` renames the rest at its end).
+  template <typename Neighbours>
+  void record_collapse(index_t kept, index_t merged, const Neighbours& neighbours) {
+    vertices_.insert(merged);
+    for (const index_t neighbour : neighbours) {
+      if (is_feature_edge({kept, neighbour})) {
+        edges_.insert(sorted({merged, neighbour}));
+      }
+    }
+  }
   // Feature vertices and edges become immuable.
   void protect(TetrahedralSolidConstraintModifier::Constraints& constraints) const;
   // Follows the pass's vertex replacements (a collapse onto a feature vertex renames it).

@@ -2,7 +2,10 @@
 // changes gets better.
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
+
+#include <absl/container/inlined_vector.h>
 
 #include "remesh_pass.h"
 #include "talvo/modifier_solid/constraint_predicates.h"
@@ -21,7 +24,7 @@ constexpr double GOOD_REGION = 0.8;
 template <typename Tetrahedra>
 bool is_good_region(const RemeshQualityModel& quality, const Tetrahedra& tetrahedra) {
   return std::all_of(tetrahedra.begin(), tetrahedra.end(),
-                     [&](index_t t) { return quality.metric(t) >= GOOD_REGION; });
+                     [&](index_t t) { return quality.cached_metric(t) >= GOOD_REGION; });
 }
 
 // Flips every inner facet of the tetrahedra alive when the sweep starts.
@@ -45,22 +48,27 @@ void flip_facets(RemeshPass& pass, ProgressReporter& progress, index_t offset) {
   }
 }
 
-// Swaps each of the first `nb_edges` edges of the store (exact when the pass starts).
+// Tries the swaps of one edge unless its region is good already.
+void try_swap_store_edge(RemeshPass& pass, const PolyhedronFacetEdge& edge) {
+  const PolyhedraAroundEdge around = pass.solid.polyhedra_around_edge(edge);
+  if (is_good_region(pass.quality, around)) {
+    return;
+  }
+  ++pass.statistics.candidates;
+  count(pass.statistics, try_swap_edge(pass, edge, around));
+}
+
+// Swaps each of the first `nb_edges` edges of the store (exact when the pass starts) that still
+// exists, in the store's order.
 void swap_edges(RemeshPass& pass, index_t nb_edges, ProgressReporter& progress, index_t offset) {
   const TetrahedralSolid<3>& solid = pass.solid;
   for (index_t e = 0; e < nb_edges; ++e) {
     progress.advance(offset + e);
-    const std::array<index_t, 2> vertices = solid.edges().edge_vertices(e);
     const std::optional<PolyhedronFacetEdge> edge =
-        solid.polyhedron_facet_edge_from_vertices(vertices);
-    if (!edge) {
-      continue;  // removed by an earlier swap
+        solid.polyhedron_facet_edge_from_vertices(solid.edges().edge_vertices(e));
+    if (edge) {  // else removed by an earlier swap
+      try_swap_store_edge(pass, *edge);
     }
-    if (is_good_region(pass.quality, solid.polyhedra_around_edge(*edge))) {
-      continue;
-    }
-    ++pass.statistics.candidates;
-    count(pass.statistics, try_swap_edge(pass, *edge));
   }
 }
 
@@ -87,6 +95,31 @@ bool is_feature_facet(const RemeshPass& pass, const PolyhedronFacet& facet) {
   return true;
 }
 
+// The quality rule on a 2-3 flip without the modifier's prediction: the flip of the facet
+// (f0, f1, f2) of t = (f0, f1, f2, a1), opposite the apex a2, creates (a2, a1, f_(k+1), f_(k+2)),
+// which is t with f_k replaced by a2 in place (each takes over t's outer facet opposite f_k, so a
+// valid flip keeps the orientation). The first new tetrahedron the rule refuses ends it.
+bool flip_passes_quality(const RemeshPass& pass, const PolyhedronFacet& facet) {
+  const TetrahedralSolid<3>& solid = pass.solid;
+  const PolyhedronFacet across = solid.polyhedron_adjacent_facet(facet).value();
+  const RemeshQualityModel& quality = pass.quality;
+  const double old_worst =
+      std::min(quality.cached_metric(facet.polyhedron_id), quality.cached_metric(across.polyhedron_id));
+  const Point<3>& apex = solid.point(solid.polyhedron_vertex({across.polyhedron_id, across.facet_id}));
+  for (local_index_t k = 0; k < 4; ++k) {
+    if (k == facet.facet_id) {
+      continue;
+    }
+    Tetrahedron created = solid.tetrahedron(facet.polyhedron_id);
+    created.set_point(k, apex);
+    if (quality.refuses_tetrahedron(old_worst, created)) {
+      return false;
+    }
+  }
+  // No new tetrahedron refuses the flip: their worst passes the rule.
+  return true;
+}
+
 Refusal try_flip_facet(RemeshPass& pass, const PolyhedronFacet& facet) {
   if (is_feature_facet(pass, facet)) {
     return Refusal::constraints;
@@ -97,31 +130,160 @@ Refusal try_flip_facet(RemeshPass& pass, const PolyhedronFacet& facet) {
                                             pass.constraints())) {
     return Refusal::constraints;
   }
+  // Quality first: it fails far more often than validity, and costs less.
+  if (inner && pass.quality.is_strict()) {
+    if (!flip_passes_quality(pass, facet)) {
+      return Refusal::quality;
+    }
+  } else if (!does_swap_facet_improve_metric(pass.solid, facet, pass.quality)) {
+    return Refusal::quality;
+  }
   if (!is_swap_facet_valid(pass.solid, facet)) {
     return Refusal::validity;
-  }
-  if (!does_swap_facet_improve_metric(pass.solid, facet, pass.quality)) {
-    return Refusal::quality;
   }
   pass.constrained.swap_facet(facet, std::nullopt);
   return Refusal::none;
 }
 
-// Towards the first ring vertex that passes every test. One prediction per apex serves the three
-// tests, the cheapest-to-fail first: improvement, validity, constraints.
+namespace {
+
+// The quality test of an edge's swaps, one apex after the other, without the modifier's
+// prediction: the swap from apex a replaces each shell tetrahedron (e0, e1, v, w) that does not
+// hold a by (a, e1, v, w) and (e0, a, v, w), which are the shell tetrahedron with e0, then e1,
+// replaced by a in place (each keeps the side of its outer facet, so a valid swap keeps the
+// orientation). Around a border edge, the ring's two ends f and l have no shell tetrahedron
+// between them, and a swap from any other apex also creates (a, f, l, e0) and (a, f, l, e1),
+// measured in their positive orientation (where neither is positive the swap is invalid, which
+// the exact validity test then tells). The first new tetrahedron that fails the bar refuses the
+// apex.
+class FanQualityTest {
+ public:
+  template <typename Tetrahedra>
+  FanQualityTest(const RemeshPass& pass, const std::array<index_t, 2>& edge,
+                 const Tetrahedra& around, bool closed)
+      : solid_(pass.solid), quality_(pass.quality), edge_(edge) {
+    double worst = std::numeric_limits<double>::infinity();
+    absl::InlinedVector<std::pair<index_t, int>, 12> ring_counts;
+    for (const index_t t : around) {
+      ShellTetrahedron shell;
+      const auto v = solid_.polyhedron_vertices(t);
+      for (local_index_t i = 0; i < 4; ++i) {
+        shell.vertices[i] = v[i];
+        if (v[i] == edge[0]) {
+          shell.ends[0] = i;
+        } else if (v[i] == edge[1]) {
+          shell.ends[1] = i;
+        } else if (!closed) {
+          const auto found =
+              std::find_if(ring_counts.begin(), ring_counts.end(),
+                           [&](const std::pair<index_t, int>& entry) { return entry.first == v[i]; });
+          if (found == ring_counts.end()) {
+            ring_counts.emplace_back(v[i], 1);
+          } else {
+            ++found->second;
+          }
+        }
+      }
+      shell_.push_back(shell);
+      worst = std::min(worst, quality_.cached_metric(t));
+    }
+    worst_ = worst;
+    for (const auto& [vertex, count] : ring_counts) {
+      if (count == 1) {
+        gap_.push_back(vertex);
+      }
+    }
+    usable_ = closed || gap_.size() == 2;
+  }
+
+  // False around a border edge whose ring does not have exactly two ends: the prediction must
+  // judge its swaps.
+  bool usable() const { return usable_; }
+
+  bool improves(index_t apex) const {
+    const Point<3>& apex_point = solid_.point(apex);
+    if (gap_.size() == 2 && apex != gap_[0] && apex != gap_[1]) {
+      for (const index_t end : edge_) {
+        const Tetrahedron tetrahedron{apex_point, solid_.point(gap_[0]), solid_.point(gap_[1]),
+                                      solid_.point(end)};
+        const Tetrahedron reversed{apex_point, solid_.point(gap_[1]), solid_.point(gap_[0]),
+                                   solid_.point(end)};
+        TetrahedronMeasures measures = quality_.measure(tetrahedron);
+        if (measures.volume < 0) {
+          measures = quality_.measure(reversed);
+        }
+        if (quality_.refuses(worst_, quality_.metric_of(measures))) {
+          return false;
+        }
+      }
+    }
+    for (const ShellTetrahedron& shell : shell_) {
+      const auto& v = shell.vertices;
+      if (v[0] == apex || v[1] == apex || v[2] == apex || v[3] == apex) {
+        continue;  // it disappears with the swap
+      }
+      for (const local_index_t end : shell.ends) {
+        std::array<const Point<3>*, 4> corners{&solid_.point(v[0]), &solid_.point(v[1]),
+                                               &solid_.point(v[2]), &solid_.point(v[3])};
+        corners[end] = &apex_point;
+        if (quality_.refuses_tetrahedron(
+                worst_, Tetrahedron{*corners[0], *corners[1], *corners[2], *corners[3]})) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+ private:
+  struct ShellTetrahedron {
+    std::array<index_t, 4> vertices;
+    std::array<local_index_t, 2> ends;
+  };
+  const TetrahedralSolid<3>& solid_;
+  const RemeshQualityModel& quality_;
+  std::array<index_t, 2> edge_;
+  absl::InlinedVector<ShellTetrahedron, 10> shell_;
+  // Around a border edge: the ring's two ends.
+  absl::InlinedVector<index_t, 2> gap_;
+  // The shell's worst metric, which the new tetrahedra must beat.
+  double worst_{0};
+  bool usable_{true};
+};
+
+}  // namespace
+
+// Towards the first ring vertex that passes every test, the cheapest-to-fail first: improvement,
+// validity, constraints. The apexes are judged without a prediction (see FanQualityTest); a
+// prediction then serves the validity and constraint tests of the apexes that pass.
 Refusal try_swap_edge(RemeshPass& pass, const PolyhedronFacetEdge& edge) {
+  return try_swap_edge(pass, edge, pass.solid.polyhedra_around_edge(edge));
+}
+
+Refusal try_swap_edge(RemeshPass& pass, const PolyhedronFacetEdge& edge,
+                      const PolyhedraAroundEdge& around) {
   const TetrahedralSolid<3>& solid = pass.solid;
   const std::array<index_t, 2> vertices = solid.polyhedron_facet_edge_vertices(edge);
-  const auto around = solid.polyhedra_around_edge(edge);
   const auto ring = unordered_one_ring_vertices(solid, vertices, around);
   // A closed ring: the edge is inner.
-  const bool free = ring.size() == around.size() && !has_forbidden_elements(pass) &&
-                    !pass.features.is_feature_edge(vertices);
+  const bool closed = ring.size() == around.size();
+  const bool free =
+      closed && !has_forbidden_elements(pass) && !pass.features.is_feature_edge(vertices);
+  std::optional<FanQualityTest> fan;
+  if (pass.quality.is_strict()) {
+    fan.emplace(pass, vertices, around, closed);
+    if (!fan->usable()) {
+      fan.reset();
+    }
+  }
   bool improves = false;
   bool valid = false;
   for (const index_t apex : ring) {
+    if (fan && !fan->improves(apex)) {
+      continue;
+    }
     SwapEdgeTetrahedraAfter after = tetrahedra_after_swap_edge(solid, edge, apex);
-    if (!detail::does_swap_edge_improve_metric(after, pass.quality)) {
+    if (!fan && !detail::does_swap_edge_improve_metric(after, pass.quality)) {
       continue;
     }
     improves = true;
@@ -132,7 +294,12 @@ Refusal try_swap_edge(RemeshPass& pass, const PolyhedronFacetEdge& edge) {
     if (free || detail::is_swap_edge_allowed_by_constraints(pass.modifiable(), edge, apex,
                                                             std::nullopt, after,
                                                             pass.constraints())) {
-      pass.constrained.swap_edge(edge, apex, std::nullopt);
+      // A border edge's swap replaces its border facets: the new ones take their reference.
+      const KeptSurfaces::SwappedBorder border =
+          ring.size() == around.size() ? KeptSurfaces::SwappedBorder{}
+                                       : pass.surfaces.read_swapped_border(vertices, around);
+      const std::vector<index_t> created = pass.constrained.swap_edge(edge, apex, std::nullopt);
+      pass.surfaces.reference_swapped_border(border, created);
       return Refusal::none;
     }
   }

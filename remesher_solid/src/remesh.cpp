@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -109,48 +110,89 @@ std::shared_ptr<VariableAttribute<double>> find_sizing(const TetrahedralSolid<3>
   return sizing;
 }
 
-// Makes the sizing attribute interpolable while the remesher runs, so that the vertices the
-// operations create or move get their size; restores its properties on the way out.
-class InterpolatedWhileRunning {
+// A region or reference attribute: an int attribute of `manager`.
+std::shared_ptr<VariableAttribute<int>> find_int_attribute(const AttributeManager& manager,
+                                                           const uuid& id, const char* what) {
+  std::shared_ptr<VariableAttribute<int>> attribute =
+      std::dynamic_pointer_cast<VariableAttribute<int>>(manager.find_attribute_base(id));
+  if (!attribute) {
+    throw TalvoCommonRemesherSolidException(id, ExceptionType::data,
+                                            absl::StrCat("[remesh] The ", what));
+  }
+  return attribute;
+}
+
+std::shared_ptr<VariableAttribute<int>> find_regions(const TetrahedralSolid<3>& solid,
+                                                     const RemeshOptions& options) {
+  if (!options.region_attribute) {
+    return nullptr;
+  }
+  return find_int_attribute(solid.polyhedron_attribute_manager(), *options.region_attribute,
+                            "region attribute is not an int polyhedron attribute of the solid");
+}
+
+std::shared_ptr<VariableAttribute<int>> find_references(const TetrahedralSolid<3>& solid,
+                                                        const RemeshOptions& options) {
+  if (!options.surface_reference_attribute) {
+    return nullptr;
+  }
+  if (!solid.are_facets_enabled()) {
+    throw TalvoCommonRemesherSolidException(
+        *options.surface_reference_attribute, ExceptionType::data,
+        "[remesh] A surface reference attribute needs the solid's facet store, which is disabled");
+  }
+  return find_int_attribute(solid.facets().facet_attribute_manager(),
+                            *options.surface_reference_attribute,
+                            "surface reference attribute is not an int facet attribute of the solid");
+}
+
+// Gives an attribute one more property while the remesher runs (interpolable for the sizing, so
+// that the vertices the operations create or move get their size; assignable for regions and
+// references, so that new elements copy them); restores its properties on the way out.
+class PropertyWhileRunning {
  public:
-  explicit InterpolatedWhileRunning(std::shared_ptr<VariableAttribute<double>> attribute)
+  PropertyWhileRunning(std::shared_ptr<AttributeBase> attribute, bool AttributeProperties::*property)
       : attribute_(std::move(attribute)) {
     if (attribute_) {
       saved_ = attribute_->properties();
-      AttributeProperties interpolated = saved_;
-      interpolated.interpolable = true;
-      attribute_->set_properties(interpolated);
+      AttributeProperties changed = saved_;
+      changed.*property = true;
+      attribute_->set_properties(changed);
     }
   }
-  InterpolatedWhileRunning(const InterpolatedWhileRunning&) = delete;
-  InterpolatedWhileRunning& operator=(const InterpolatedWhileRunning&) = delete;
-  ~InterpolatedWhileRunning() {
+  PropertyWhileRunning(const PropertyWhileRunning&) = delete;
+  PropertyWhileRunning& operator=(const PropertyWhileRunning&) = delete;
+  ~PropertyWhileRunning() {
     if (attribute_) {
       attribute_->set_properties(saved_);
     }
   }
 
  private:
-  std::shared_ptr<VariableAttribute<double>> attribute_;
+  std::shared_ptr<AttributeBase> attribute_;
   AttributeProperties saved_;
 };
 
-// Runs one pass with its own modifiers, then compacts the solid so that the next pass starts
-// from exact edge and vertex lists.
+// Runs one pass with its own constraint modifier and quality model over the run's modifier,
+// then, when the pass changed the connectivity and another pass follows, compacts the solid so
+// that the next pass starts from exact edge and vertex lists. One modifier serves the whole run:
+// destroying a modifier cleans the solid once more, which would double every pass's clean.
 class PassRunner {
  public:
-  PassRunner(TetrahedralSolid<3>& solid, TetrahedralSolidBuilder<3>& builder,
+  PassRunner(TetrahedralSolid<3>& solid, TetrahedralSolidModifier& modifier,
              const RemeshOptions& options, internal::FeatureSet& features,
-             const internal::Sizing& sizing, double floor, double radius_floor)
-      : solid_(solid), builder_(builder), options_(options), features_(features), sizing_(sizing),
-        floor_(floor), radius_floor_(radius_floor) {}
+             const internal::KeptSurfaces& surfaces, const internal::Sizing& sizing, double floor,
+             double radius_floor)
+      : solid_(solid), modifier_(modifier), options_(options), features_(features),
+        surfaces_(surfaces), sizing_(sizing), floor_(floor), radius_floor_(radius_floor) {}
 
-  RemeshPassStatistics run(index_t iteration, RemeshPassKind kind) {
+  // `last`: no pass follows (the modifier's own final clean compacts the solid).
+  RemeshPassStatistics run(index_t iteration, RemeshPassKind kind, bool last) {
     const Clock::time_point start = Clock::now();
     RemeshPassStatistics statistics;
     statistics.iteration = iteration;
     statistics.pass = kind;
-    TetrahedralSolidModifier modifier{solid_, builder_};
+    TetrahedralSolidModifier& modifier = modifier_;
     {
       TetrahedralSolidConstraintModifier::Constraints constraints;
       constraints.border_constraint = BorderConstraint::planar;
@@ -163,8 +205,8 @@ class PassRunner {
           sizing                          ? internal::RemeshQualityModel::Rule::sizing
           : kind == RemeshPassKind::sliver ? internal::RemeshQualityModel::Rule::dihedral_rises
                                            : internal::RemeshQualityModel::Rule::rises};
-      internal::RemeshPass pass{solid_,    modifier, constrained, quality,
-                                features_, sizing_,  options_,    statistics};
+      internal::RemeshPass pass{solid_,    modifier,  constrained, quality,    features_,
+                                surfaces_, sizing_,   options_,    statistics};
       switch (kind) {
         case RemeshPassKind::split:
           internal::run_split_pass(pass);
@@ -184,16 +226,20 @@ class PassRunner {
       }
     }
     features_.follow(modifier);
-    features_.renumber(modifier.clean().vertices);
+    // Moves leave every list exact; so does a pass that applied nothing.
+    if (kind != RemeshPassKind::smooth && statistics.applied > 0 && !last) {
+      features_.renumber(modifier.clean().vertices);
+    }
     statistics.seconds = seconds_since(start);
     return statistics;
   }
 
  private:
   TetrahedralSolid<3>& solid_;
-  TetrahedralSolidBuilder<3>& builder_;
+  TetrahedralSolidModifier& modifier_;
   const RemeshOptions& options_;
   internal::FeatureSet& features_;
+  const internal::KeptSurfaces& surfaces_;
   const internal::Sizing& sizing_;
   double floor_;
   double radius_floor_;
@@ -224,8 +270,13 @@ RemeshStatistics remesh(TetrahedralSolid<3>& solid, TetrahedralSolidBuilder<3>& 
   std::shared_ptr<VariableAttribute<double>> sizing_attribute =
       options.sizing_attribute && !improve ? find_sizing(solid, *options.sizing_attribute)
                                            : nullptr;
+  const std::shared_ptr<VariableAttribute<int>> regions = find_regions(solid, options);
+  const std::shared_ptr<VariableAttribute<int>> references = find_references(solid, options);
   const Clock::time_point start = Clock::now();
-  const InterpolatedWhileRunning interpolated{sizing_attribute};
+  const PropertyWhileRunning interpolated{sizing_attribute, &AttributeProperties::interpolable};
+  const PropertyWhileRunning assignable_regions{regions, &AttributeProperties::assignable};
+  const PropertyWhileRunning assignable_references{references, &AttributeProperties::assignable};
+  const internal::KeptSurfaces surfaces{solid, regions, references};
   // The improvement mode has no target: its only collapses, of sliver edges, are bounded by
   // the quality rule alone.
   const internal::Sizing sizing =
@@ -244,15 +295,18 @@ RemeshStatistics remesh(TetrahedralSolid<3>& solid, TetrahedralSolidBuilder<3>& 
   for (const std::array<index_t, 2>& edge : options.immuable_edges) {
     features.add_edge(edge);
   }
+  surfaces.add_features(features);
   statistics.feature_edges = features.nb_edges();
   statistics.feature_vertices = features.nb_vertices();
   // The improvement mode promises no worse radius ratio either (its mean-ratio rule alone let it
   // drop on the 1e6 mesh). Remeshing raises it anyway on the real meshes, and the extra floor
   // there costs a little band and mean ratio.
+  std::optional<TetrahedralSolidModifier> modifier{std::in_place, solid, builder};
   PassRunner runner{solid,
-                    builder,
+                    *modifier,
                     options,
                     features,
+                    surfaces,
                     sizing,
                     worst_angle,
                     improve ? worst_radius_ratio : 0.0};
@@ -266,13 +320,20 @@ RemeshStatistics remesh(TetrahedralSolid<3>& solid, TetrahedralSolidBuilder<3>& 
                     {options.collapse, RemeshPassKind::collapse},
                     {options.flip, RemeshPassKind::flip},
                     {options.smooth, RemeshPassKind::smooth}};
+  std::vector<std::pair<index_t, RemeshPassKind>> schedule;
   for (index_t iteration = 0; iteration < options.iterations; ++iteration) {
     for (const auto& [enabled, kind] : passes) {
       if (enabled) {
-        statistics.passes.push_back(runner.run(iteration, kind));
+        schedule.emplace_back(iteration, kind);
       }
     }
   }
+  for (std::size_t i = 0; i < schedule.size(); ++i) {
+    statistics.passes.push_back(
+        runner.run(schedule[i].first, schedule[i].second, i + 1 == schedule.size()));
+  }
+  // The modifier's final clean compacts the solid; it is part of the run's time.
+  modifier.reset();
   statistics.seconds = seconds_since(start);
   return statistics;
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "feature_set.h"
+#include "kept_surfaces.h"
+#include "tetrahedron_measures.h"
 #include "talvo/mesh/attribute.h"
 #include "talvo/modifier_common/modifiable_object.h"
 #include "talvo/modifier_solid/tetrahedral_solid_constraint_modifier.h"
@@ -35,7 +37,7 @@ class RemeshQualityModel final : public TetrahedralSolidImprovementSimulator3D {
   // `radius_floor`: when positive, a tetrahedron with a smaller radius ratio scores -1 too.
   RemeshQualityModel(const TetrahedralSolid<3>& solid, double floor, double radius_floor,
                      double sizing_tolerance, Rule rule)
-      : TetrahedralSolidImprovementSimulator3D(solid),
+      : TetrahedralSolidImprovementSimulator3D(solid), solid_(solid),
         // Compared as cosines, a hair stricter than the angle so that round-off in the
         // conversion never lets a tetrahedron below the floor through.
         floor_(floor), floor_cosine_(std::cos(floor / 180.0 * 3.14159265358979323846) - 1e-12),
@@ -63,15 +65,71 @@ class RemeshQualityModel final : public TetrahedralSolidImprovementSimulator3D {
     return old_and_new[1] > old_and_new[0] + 1e-9;
   }
   double tetrahedron_metric(const Tetrahedron& tetrahedron) const override {
-    const double cosine = tetrahedron_min_dihedral_cosine(tetrahedron);
-    if (cosine > floor_cosine_ ||
-        (radius_floor_ > 0 && tetrahedron_radius_ratio(tetrahedron) < radius_floor_)) {
+    return metric_of(measure(tetrahedron));
+  }
+  // The measures the metric needs, and the metric from them.
+  TetrahedronMeasures measure(const Tetrahedron& tetrahedron) const {
+    return measure_tetrahedron(tetrahedron, radius_floor_ > 0);
+  }
+  double metric_of(const TetrahedronMeasures& measures) const {
+    const double cosine = measures.min_dihedral_cosine;
+    if (cosine > floor_cosine_ || (radius_floor_ > 0 && measures.radius_ratio < radius_floor_)) {
       return -1;
     }
-    return rule_ == Rule::dihedral_rises ? 1 - cosine : tetrahedron_mean_ratio(tetrahedron);
+    return rule_ == Rule::dihedral_rises ? 1 - cosine : measures.mean_ratio;
+  }
+  // The metric of an existing tetrahedron, kept with the vertices it was measured on: an index
+  // that came to hold other vertices is measured again. A tetrahedron reshaped by a move keeps
+  // its vertices: forget() it. (The simulator's own cache serves the modifier's predicates.)
+  double cached_metric(index_t tetrahedron) const {
+    if (tetrahedron >= cache_.size()) {
+      cache_.resize(std::max<std::size_t>(tetrahedron + 1, solid_.nb_polyhedra()));
+    }
+    CachedMetric& cached = cache_[tetrahedron];
+    const auto vertices = solid_.polyhedron_vertices(tetrahedron);
+    const std::array<index_t, 4> key{vertices[0], vertices[1], vertices[2], vertices[3]};
+    if (!cached.known || cached.vertices != key) {
+      cached = {key, tetrahedron_metric(solid_.tetrahedron(tetrahedron)), true};
+    }
+    return cached.value;
+  }
+  void forget(index_t tetrahedron) const {
+    if (tetrahedron < cache_.size()) {
+      cache_[tetrahedron].known = false;
+    }
   }
 
+  // Whether one new tetrahedron of metric `metric` makes a change of the region whose worst is
+  // `old` fail is_improvement, whatever the others.
+  bool refuses(double old, double metric) const {
+    if (metric <= 0) {
+      return true;
+    }
+    return rule_ == Rule::sizing ? metric < std::min(old, sizing_tolerance_)
+                                 : metric <= old + 1e-9;
+  }
+  // refuses(old, metric of the tetrahedron), deciding from the mean ratio alone where it
+  // suffices: under the mean-ratio rules the metric is the mean ratio or -1, so a mean ratio that
+  // fails the bar fails the metric too. Otherwise the tetrahedron is measured.
+  bool refuses_tetrahedron(double old, const Tetrahedron& tetrahedron) const {
+    if (rule_ != Rule::dihedral_rises) {
+      const double bar = rule_ == Rule::sizing ? std::min(old, sizing_tolerance_) : old + 1e-9;
+      if (bar > 0 && mean_ratio_surely_at_most(tetrahedron, bar)) {
+        return true;
+      }
+    }
+    return refuses(old, tetrahedron_metric(tetrahedron));
+  }
+  bool is_strict() const { return rule_ != Rule::sizing; }
+
  private:
+  struct CachedMetric {
+    std::array<index_t, 4> vertices{};
+    double value{0};
+    bool known{false};
+  };
+  const TetrahedralSolid<3>& solid_;
+  mutable std::vector<CachedMetric> cache_;
   double floor_;
   double floor_cosine_;
   double radius_floor_;
@@ -135,6 +193,7 @@ struct RemeshPass {
   TetrahedralSolidConstraintModifier& constrained;
   RemeshQualityModel& quality;
   FeatureSet& features;
+  const KeptSurfaces& surfaces;
   const Sizing& sizing;
   const RemeshOptions& options;
   RemeshPassStatistics& statistics;
@@ -150,6 +209,7 @@ struct RemeshPass {
   void forget_quality(const Tetrahedra& tetrahedra) const {
     for (const index_t t : tetrahedra) {
       quality.reset_metric(t);
+      quality.forget(t);
     }
   }
 };
@@ -189,10 +249,16 @@ inline void count(RemeshPassStatistics& statistics, Refusal refusal) {
   }
 }
 
+// Whether the pass's constraints forbid edges or facets (the remesher records none itself).
+bool has_forbidden_elements(const RemeshPass& pass);
+
 // Single operations shared by the passes; each applies itself when every test passes. The
 // counting is the caller's.
 Refusal try_flip_facet(RemeshPass& pass, const PolyhedronFacet& facet);
 Refusal try_swap_edge(RemeshPass& pass, const PolyhedronFacetEdge& edge);
+// The same, given the tetrahedra around the edge.
+Refusal try_swap_edge(RemeshPass& pass, const PolyhedronFacetEdge& edge,
+                      const PolyhedraAroundEdge& around);
 
 void run_split_pass(RemeshPass& pass);
 void run_collapse_pass(RemeshPass& pass);

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include <absl/container/inlined_vector.h>
+
 #include "edge_collapser.h"
 #include "remesh_pass.h"
 #include "talvo/modifier_solid/improvement_predicates.h"
@@ -37,6 +39,44 @@ std::vector<EdgeCandidate> edges_by_length(const TetrahedralSolid<3>& solid, con
               return longest_first ? a.length > b.length : a.length < b.length;
             });
   return candidates;
+}
+
+using KeptFacetApexes = absl::InlinedVector<index_t, 4>;
+
+// The third vertices of the kept inner facets through a feature edge: surface facets, and facets
+// bounded by feature edges only (a caller's frozen interface). Splitting the edge splits each such
+// facet in two along the edge from the new vertex to that apex, which must become a feature too.
+KeptFacetApexes kept_facet_apexes(const RemeshPass& pass, const PolyhedronFacetEdge& edge,
+                                  const std::array<index_t, 2>& vertices) {
+  const TetrahedralSolid<3>& solid = pass.solid;
+  KeptFacetApexes apexes;
+  for (const index_t t : solid.polyhedra_around_edge(edge)) {
+    for (local_index_t local = 0; local < 4; ++local) {
+      const index_t opposite = solid.polyhedron_vertex({t, local});
+      if (opposite == vertices[0] || opposite == vertices[1]) {
+        continue;
+      }
+      // The facet opposite one ring vertex holds the edge and the other ring vertex.
+      const PolyhedronFacet facet{t, local};
+      if (!solid.polyhedron_adjacent(facet)) {
+        continue;
+      }
+      const PolyhedronFacetVertices corners = solid.polyhedron_facet_vertices(facet);
+      index_t apex = NO_ID;
+      for (const index_t corner : corners) {
+        if (corner != vertices[0] && corner != vertices[1]) {
+          apex = corner;
+        }
+      }
+      const bool kept = pass.surfaces.is_surface_facet(facet) ||
+                        (pass.features.is_feature_edge({vertices[0], apex}) &&
+                         pass.features.is_feature_edge({vertices[1], apex}));
+      if (kept && std::find(apexes.begin(), apexes.end(), apex) == apexes.end()) {
+        apexes.push_back(apex);
+      }
+    }
+  }
+  return apexes;
 }
 
 }  // namespace
@@ -73,9 +113,15 @@ void run_split_pass(RemeshPass& pass) {
     } else if (!does_split_edge_improve_metric(solid, edge, middle, pass.quality)) {
       ++pass.statistics.refused_by_quality;
     } else {
+      const KeptFacetApexes apexes =
+          feature ? kept_facet_apexes(pass, edge, vertices) : KeptFacetApexes{};
       const ConstraintOperationInfo split = pass.constrained.split_edge(edge, middle);
       if (feature) {
         pass.features.record_split(vertices, split.vertex);
+        // The split facets of a kept surface stay bounded by features.
+        for (const index_t apex : apexes) {
+          pass.features.add_edge({split.vertex, apex});
+        }
       }
       ++pass.statistics.applied;
     }

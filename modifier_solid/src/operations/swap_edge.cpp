@@ -151,9 +151,14 @@ void DoSwapEdge::create_fan(SwapEdgeInfo& info) {
     position.above_apex = builder_.create_tetrahedron({e0, apex_, v, w});
     builder_.set_polyhedron_adjacent({position.below_apex, 3}, position.above_apex);
     builder_.set_polyhedron_adjacent({position.above_apex, 0}, position.below_apex);
-    if (const ShellTetrahedron* record = find_record(v, w)) {
+    const ShellTetrahedron* record = find_record(v, w);
+    if (record != nullptr) {
       take_over_outer_facets(*record, {position.below_apex, 0}, {position.above_apex, 1}, info);
     }
+    // Both new tetrahedra take over the outer facets of the shell tetrahedron (e0, e1, v, w)
+    // where it exists, and its attributes (a region, say); otherwise they inherit those of the
+    // shell's first tetrahedron.
+    inherit_attributes(record != nullptr ? *record : records_.front(), position);
     info.new_tetrahedra.push_back(position.below_apex);
     info.new_tetrahedra.push_back(position.above_apex);
     info.new_facets.emplace_back(position.below_apex, 3);
@@ -206,6 +211,15 @@ void DoSwapEdge::glue_fan(SwapEdgeInfo& info) {
         break;
       }
     }
+  }
+}
+
+void DoSwapEdge::inherit_attributes(const ShellTetrahedron& record,
+                                    const RingPosition& position) {
+  AttributeManager& attributes = solid_.polyhedron_attribute_manager();
+  if (attributes.has_assignable_attributes()) {
+    attributes.assign_attribute_value(record.tetrahedron, position.below_apex);
+    attributes.assign_attribute_value(record.tetrahedron, position.above_apex);
   }
 }
 

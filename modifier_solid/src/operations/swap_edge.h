@@ -90,6 +90,8 @@ class DoSwapEdge {
   void glue_fan(SwapEdgeInfo& info);
   // Glues two new facets to the neighbours across the shell tetrahedron's facets opposite e0
   // and e1 (each if it has one) and reports the pairs.
+  // Copies the shell tetrahedron's assignable attributes to the position's two new tetrahedra.
+  void inherit_attributes(const ShellTetrahedron& record, const RingPosition& position);
   void take_over_outer_facets(const ShellTetrahedron& record, const PolyhedronFacet& opposite_e0,
                               const PolyhedronFacet& opposite_e1, SwapEdgeInfo& info);
   void connect(const std::optional<PolyhedronFacet>& neighbour, const PolyhedronFacet& created);

@@ -76,6 +76,14 @@ class SwapFacet {
     for (std::size_t k = 0; k < 3; ++k) {
       created_[k] = first + static_cast<index_t>(k);
     }
+    // The new tetrahedra fill the two old ones: they inherit the first side's attributes (a
+    // region, say), which the second side shares wherever the swapped facet was no interface.
+    AttributeManager& attributes = solid_.polyhedron_attribute_manager();
+    if (attributes.has_assignable_attributes()) {
+      for (const index_t created : created_) {
+        attributes.assign_attribute_value(first_.facet.polyhedron_id, created);
+      }
+    }
   }
 
   // Facet 0 of created_[k] continues the first side's facet opposite f_k and facet 1 the second

@@ -25,8 +25,17 @@
 // so is every inner facet bounded by feature edges only. Where the border is planar, volume and
 // border area are kept to round-off.
 //
-// The solid is changed through `builder`, compacted (cleaned) after every pass, and its edge
-// store is enabled if it was not. Indices of the solid's elements are not kept.
+// Inner surfaces (the interfaces between regions and the inner facets carrying a reference, see
+// RemeshOptions) are frozen: their vertices never move nor disappear and their edges are feature
+// edges (split only when split_features allows, at their midpoint, the halves and the new edges
+// across their facets staying features), so that each surface keeps its facets' union and each
+// region its volume to round-off. While the remesher runs, the region and reference attributes
+// are made assignable, so that the operations copy them onto the elements they create; their
+// properties are restored when it returns.
+//
+// The solid is changed through `builder`, compacted (cleaned) after every pass that changed its
+// connectivity and once at the end, and its edge store is enabled if it was not. Indices of the
+// solid's elements are not kept.
 //
 // The improvement mode keeps the sizing: no splits and no length-driven collapses, only flips,
 // smoothing and the removal of slivers (tetrahedra with a dihedral angle below `sliver_angle`),
@@ -39,8 +48,9 @@
 // the remeshing mode without a sizing attribute), the sizing attribute is not a double vertex
 // attribute of the solid or holds a value that is not positive on a vertex, the feature angle is
 // outside [0, 180] degrees, the sliver angle outside (0, 90) degrees, an immuable vertex is not a
-// vertex of a tetrahedron, an immuable edge is not an edge of the solid, or the solid holds no
-// tetrahedron.
+// vertex of a tetrahedron, an immuable edge is not an edge of the solid, the region attribute is
+// not an int polyhedron attribute of the solid, the reference attribute is not an int attribute
+// of its (enabled) facet store, or the solid holds no tetrahedron.
 #pragma once
 
 #include <array>
@@ -103,6 +113,16 @@ struct RemeshOptions {
   // them. A frozen interface, say, is its vertices and edges.
   std::vector<index_t> immuable_vertices;
   std::vector<std::array<index_t, 2>> immuable_edges;
+  // When set, the uuid of an int polyhedron attribute holding each tetrahedron's region. Every
+  // facet between tetrahedra of different regions is kept as a surface (see below), and every
+  // tetrahedron keeps its region: new ones take the value of the tetrahedron they came from.
+  std::optional<uuid> region_attribute;
+  // When set, the uuid of an int attribute of the solid's facet store (which must be enabled)
+  // holding each facet's surface reference. Border edges between border facets of different
+  // references are feature edges; inner facets with a non-zero reference are kept as surfaces.
+  // Every border facet and kept surface facet keeps its reference: new ones take the value of
+  // the facet they came from.
+  std::optional<uuid> surface_reference_attribute;
   // Improvement mode: whether the sliver pass runs, and below which dihedral angle (degrees) a
   // tetrahedron counts as a sliver.
   bool remove_slivers{true};
