@@ -633,6 +633,9 @@ int run_remesh(int argc, char** argv) {
   LoadedSolid loaded;
   load(arguments.files[0], loaded);
   options.target_edge_length = length > 0 ? length : mean_edge_length(loaded.solid);
+  // Regions, their interfaces and the surface references of the file are kept.
+  options.region_attribute = loaded.references.region;
+  options.surface_reference_attribute = loaded.references.border_reference;
   const Measures before = measure(loaded.solid);
   if (options.mode == RemeshMode::improve) {
     std::cout << arguments.files[0] << ": improving, sizing kept, " << options.iterations

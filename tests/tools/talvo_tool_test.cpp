@@ -271,14 +271,16 @@ TEST(TalvoToolTest, ImproveKeepsEveryRegionExactly) {
   const RegionMeasures before = region_measures(input);
   ASSERT_EQ(before.volumes.size(), 2u);
 
-  const std::string output = temp_path("two_regions_improved.mesh");
-  const ToolRun run = talvo("improve " + input + " " + output);
-  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-  EXPECT_THAT(run.out, HasSubstr("keeping "));
-  const RegionMeasures after = region_measures(output);
-  EXPECT_NE(after.nb_tetrahedra, before.nb_tetrahedra);  // the pass did change the mesh
-  expect_same_measures(before.volumes, after.volumes);
-  expect_unit_cube(output);
+  for (const std::string command : {"improve", "remesh --iterations 1", "remesh --improve"}) {
+    SCOPED_TRACE(command);
+    const std::string output = temp_path("two_regions_changed.mesh");
+    const ToolRun run = talvo(command + " " + input + " " + output);
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    const RegionMeasures after = region_measures(output);
+    EXPECT_NE(after.nb_tetrahedra, before.nb_tetrahedra);  // the pass did change the mesh
+    expect_same_measures(before.volumes, after.volumes);
+    expect_unit_cube(output);
+  }
 }
 
 TEST(TalvoToolTest, CutsGivenAsCoordinatesAreInsertedThenCutAndImproveKeepsThem) {
