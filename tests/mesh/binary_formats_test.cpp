@@ -17,6 +17,7 @@
 #include <string>
 
 #include "support/mesh_fixtures.h"
+#include "support/temp_files.h"
 #include "talvo/basic/exception.h"
 #include "talvo/mesh/mesh_formats.h"
 #include "talvo/mesh/mesh_io.h"
@@ -26,19 +27,10 @@ namespace {
 
 using testing::HasSubstr;
 
-std::string temp_path(const std::string& name) {
-  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-  std::string unique = std::string{test->test_suite_name()} + "_" + test->name();
-  for (char& c : unique) {
-    c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  }
-  return testing::TempDir() + "binary_" + unique + "_" + name;
-}
+std::string temp_path(const std::string& name) { return test::test_temp_path("binary", name); }
 
 std::string write_temp(const std::string& name, const std::string& content) {
-  const std::string path = temp_path(name);
-  std::ofstream{path, std::ios::binary} << content;
-  return path;
+  return test::write_test_temp("binary", name, content);
 }
 
 std::string read_bytes(const std::string& path) {

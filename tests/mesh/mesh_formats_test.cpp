@@ -14,6 +14,7 @@
 #include <string>
 
 #include "support/mesh_fixtures.h"
+#include "support/temp_files.h"
 #include "support/test_data.h"
 #include "talvo/basic/exception.h"
 #include "talvo/geometry/measures.h"
@@ -24,20 +25,10 @@ namespace {
 
 using testing::HasSubstr;
 
-// Per test: ctest runs the tests of this file in parallel processes.
-std::string temp_path(const std::string& name) {
-  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-  std::string unique = std::string{test->test_suite_name()} + "_" + test->name();
-  for (char& c : unique) {
-    c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  }
-  return testing::TempDir() + "formats_" + unique + "_" + name;
-}
+std::string temp_path(const std::string& name) { return test::test_temp_path("formats", name); }
 
 std::string write_temp(const std::string& name, const std::string& content) {
-  const std::string path = temp_path(name);
-  std::ofstream{path} << content;
-  return path;
+  return test::write_test_temp("formats", name, content);
 }
 
 // cube_1e3 with two regions (by the side of x = 0.5 of each centroid) and a reference per cube

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/mesh_fixtures.h"
+#include "support/temp_files.h"
 #include "support/test_data.h"
 #include "talvo/geometry/measures.h"
 #include "talvo/mesh/mesh_formats.h"
@@ -35,15 +36,7 @@ std::string read_text(const std::string& path) {
   return content.str();
 }
 
-// Per test: ctest runs the tests of this file in parallel processes.
-std::string temp_path(const std::string& name) {
-  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-  std::string unique = std::string{test->test_suite_name()} + "_" + test->name();
-  for (char& c : unique) {
-    c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  }
-  return testing::TempDir() + "tool_" + unique + "_" + name;
-}
+std::string temp_path(const std::string& name) { return test::test_temp_path("tool", name); }
 
 // Runs `program` with stdout and stderr sent to files (so neither is a terminal).
 ToolRun run_program(const std::string& program, const std::string& arguments) {
