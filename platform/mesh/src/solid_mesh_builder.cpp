@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <numeric>
 
 #include "talvo/basic/tetrahedron_conventions.h"
 #include "vertex_tuples.h"
@@ -197,6 +198,15 @@ std::vector<index_t> SolidMeshBuilder<3>::delete_polyhedra(const std::vector<boo
 }
 
 std::vector<index_t> SolidMeshBuilder<3>::delete_isolated_vertices() {
+  // Only a vertex without association can go. After a pass of splits none is: then nothing is
+  // scanned or compacted, and the identity is returned.
+  const auto& associations = solid_.vertex_associations_;
+  if (std::none_of(associations.begin(), associations.end(),
+                   [](const PolyhedronVertex& a) { return a.polyhedron_id == NO_ID; })) {
+    std::vector<index_t> identity(solid_.nb_vertices());
+    std::iota(identity.begin(), identity.end(), index_t{0});
+    return identity;
+  }
   std::vector<bool> used(solid_.nb_vertices(), false);
   for (const auto& polyhedron : solid_.polyhedra_) {
     const std::array<index_t, 4>& vertices = polyhedron.vertices;
