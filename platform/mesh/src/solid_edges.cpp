@@ -113,7 +113,7 @@ std::vector<index_t> SolidEdgesBuilder<3>::delete_isolated_edges() {
   }
   const auto& polyhedra = solid_.polyhedra_;
   const std::vector<bool> isolated = internal::isolated_stored_tuples<2>(
-      edges.nb_edges(), solid_.nb_vertices(),
+      edges.nb_edges(), internal::vertex_bound(polyhedra, solid_.nb_vertices()),
       [&edges](std::size_t edge) { return edges.edge_vertices_[edge]; }, 6 * polyhedra.size(),
       [&polyhedra](std::size_t i) {
         const std::array<local_index_t, 2>& edge = TETRAHEDRON_EDGE_VERTICES[i % 6];

@@ -129,7 +129,7 @@ std::vector<index_t> SolidFacetsBuilder<3>::delete_isolated_facets() {
   }
   const auto& polyhedra = solid_.polyhedra_;
   const std::vector<bool> isolated = internal::isolated_stored_tuples<3>(
-      facets.nb_facets(), solid_.nb_vertices(),
+      facets.nb_facets(), internal::vertex_bound(polyhedra, solid_.nb_vertices()),
       [&facets](std::size_t facet) {
         // Stored from the smallest vertex: ordering the two others gives the sorted tuple.
         const std::array<index_t, 3>& vertices = facets.facet_vertices_[facet];

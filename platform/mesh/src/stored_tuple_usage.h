@@ -6,14 +6,29 @@
 // of the store's hash table per polyhedron tuple would cost a cache miss each on a large mesh.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "talvo/basic/common.h"
 
 namespace talvo::internal {
+
+// Above every vertex index the polyhedra use (the vertex count, unless a caller broke the
+// requirement of creating points first): the size of the tables indexed by vertex.
+template <typename Records>
+index_t vertex_bound(const Records& polyhedra, index_t nb_vertices) {
+  index_t bound = nb_vertices;
+  for (const auto& polyhedron : polyhedra) {
+    for (const index_t vertex : polyhedron.vertices) {
+      bound = std::max(bound, vertex + 1);
+    }
+  }
+  return bound;
+}
 
 // The vertices after the smallest, packed so that one comparison matches them.
 inline std::uint64_t packed_rest(const std::array<index_t, 2>& increasing) {
