@@ -129,6 +129,7 @@ void run_operation(benchmark::State& state, const std::string& operation,
   std::size_t next = 0;
   const std::size_t last = static_cast<std::size_t>(state.max_iterations);
   double clean_seconds = 0;
+  index_t nb_cleaned = 1;
   const std::size_t before = heap_allocations.load();
   for (auto _ : state) {
     if (cold) {
@@ -141,6 +142,7 @@ void run_operation(benchmark::State& state, const std::string& operation,
     }
     apply(modifier, (*targets)[next++]);
     if (next == last) {
+      nb_cleaned = mesh.solid.nb_polyhedra();
       const auto start = std::chrono::steady_clock::now();
       benchmark::DoNotOptimize(modifier.clean());
       clean_seconds =
@@ -150,6 +152,9 @@ void run_operation(benchmark::State& state, const std::string& operation,
   report_allocations(state, before);
   if (!cold) {
     state.counters["clean_ns_per_op"] = 1e9 * clean_seconds / static_cast<double>(last);
+    // Per tetrahedron the clean found (the replaced ones included): flat over the mesh sizes
+    // when the clean is linear.
+    state.counters["clean_ns_per_tetrahedron"] = 1e9 * clean_seconds / static_cast<double>(nb_cleaned);
   }
 }
 

@@ -60,6 +60,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     print_checks(out);
     print_orders(out);
     print_scaling(out);
+    print_clean(out);
     for (const std::string& note : notes) out << "note: " << note << "\n";
   }
 
@@ -433,6 +434,28 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                 body,
                 "split_tetrahedron over a full pass of the mesh, against a plain index-array "
                 "1-to-4 split of the same tetrahedra.");
+  }
+
+  // The clean at the end of the passes that grow the mesh most and least, per tetrahedron it
+  // found, on every mesh: a linear clean gives about the same figure at every size.
+  void print_clean(std::ostream& out) const {
+    std::vector<std::string> body;
+    for (const Row& row : rows_) {
+      if (row.operation != "split_tetrahedron" && row.operation != "swap_facet" &&
+          row.operation != "move_point") {
+        continue;
+      }
+      const auto cell = [&](const std::string& variant) {
+        const double ns = row.counter(variant, "clean_ns_per_tetrahedron");
+        return ns < 0 ? std::string{"-"} : format("%.1f ns", ns);
+      };
+      body.push_back(line({row.operation, row.mesh, cell(STORES_OFF_VARIANT),
+                           cell(STORES_ON_VARIANT)}));
+    }
+    print_table(out, "Clean per tetrahedron",
+                {"pass", "mesh", "stores off", "stores on"}, body,
+                "The modifier's clean() at the end of a pass, divided by the tetrahedra it found "
+                "(replaced ones included); first repetition.");
   }
 
   // A Markdown table line, so the summary pastes into a README as it is.

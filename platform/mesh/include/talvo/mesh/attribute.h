@@ -162,6 +162,8 @@ class ReadOnlyAttribute : public AttributeBase {
       ++old;
     }
     auto from = values_.begin() + static_cast<std::ptrdiff_t>(old);
+    // `to` stands at index `to_index`, where the next kept value goes when the kept indices
+    // are consecutive, as a deletion makes them.
     auto to = from;
     std::size_t to_index = old;
     for (; old < nb_old; ++old, ++from) {
@@ -169,11 +171,15 @@ class ReadOnlyAttribute : public AttributeBase {
       if (kept == NO_ID) {
         continue;
       }
-      to += static_cast<std::ptrdiff_t>(kept) - static_cast<std::ptrdiff_t>(to_index);
-      to_index = kept;
+      if (kept != to_index) {
+        to += static_cast<std::ptrdiff_t>(kept) - static_cast<std::ptrdiff_t>(to_index);
+        to_index = kept;
+      }
       if (kept != old) {
         *to = std::move(*from);
       }
+      ++to;
+      ++to_index;
     }
     values_.resize(nb_kept, default_value_);
   }
