@@ -227,5 +227,26 @@ TEST(PolyhedronDeletionTest, DeletingNothingClearsDanglingRecordsAndKeepsStoresC
   EXPECT_TRUE(solid.facets().facet_from_vertices({1, 2, p}).has_value());
 }
 
+// A vertex deletion (here renumbering nothing) between the deletion of a polyhedron and the
+// deletions of isolated facets and edges leaves those to be found.
+TEST(PolyhedronDeletionTest, IsolatedElementsAreFoundAfterAVertexDeletionInBetween) {
+  TetrahedralSolid<3> solid;
+  test::build_two_tetrahedra(solid);
+  solid.enable_facets();
+  solid.enable_edges();
+  TetrahedralSolidBuilder<3> builder{solid};
+  builder.delete_polyhedra({false, true});
+  // Vertex 4 lost its association but the stores still use it: nothing is deleted, yet the
+  // vertices are renumbered (identically) before the stores are cleaned.
+  EXPECT_THAT(builder.delete_isolated_vertices(), testing::ElementsAre(0u, 1u, 2u, 3u, 4u));
+  const std::vector<index_t> facets = builder.facets_builder().delete_isolated_facets();
+  const std::vector<index_t> edges = builder.edges_builder().delete_isolated_edges();
+  EXPECT_EQ(std::count(facets.begin(), facets.end(), NO_ID), 3);
+  EXPECT_EQ(std::count(edges.begin(), edges.end(), NO_ID), 3);
+  EXPECT_EQ(solid.facets().nb_facets(), 4u);
+  EXPECT_EQ(solid.edges().nb_edges(), 6u);
+  EXPECT_EQ(builder.delete_isolated_vertices().back(), NO_ID);
+}
+
 }  // namespace
 }  // namespace talvo
