@@ -12,10 +12,6 @@
 namespace talvo {
 namespace {
 
-// How many polyhedra ahead enabling a store prefetches the lookup slots: enough to cover a memory
-// latency with the work of the polyhedra in between.
-constexpr index_t STORE_PREFETCH_DISTANCE = 8;
-
 template <typename Container>
 std::size_t vector_bytes(const Container& container) {
   return container.capacity() * sizeof(typename Container::value_type);
@@ -212,12 +208,7 @@ void SolidMesh<3>::enable_facets() const {
   facets_.clear();
   // About two polyhedra per facet in a closed mesh.
   facets_.reserve(2 * static_cast<std::size_t>(nb_polyhedra()) + 16);
-  // The slots of a polyhedron a few ahead are loaded while this one's facets are stored: on a
-  // mesh whose table exceeds the caches, each insertion would otherwise wait for its miss.
   for (index_t polyhedron = 0; polyhedron < nb_polyhedra(); ++polyhedron) {
-    if (polyhedron + STORE_PREFETCH_DISTANCE < nb_polyhedra()) {
-      prefetch_polyhedron_facets(polyhedron + STORE_PREFETCH_DISTANCE);
-    }
     add_polyhedron_facets(polyhedron);
   }
 }
@@ -232,9 +223,6 @@ void SolidMesh<3>::enable_edges() const {
   const std::size_t expected = static_cast<std::size_t>(nb_polyhedra()) + nb_vertices() + 16;
   edges_.reserve(expected);
   for (index_t polyhedron = 0; polyhedron < nb_polyhedra(); ++polyhedron) {
-    if (polyhedron + STORE_PREFETCH_DISTANCE < nb_polyhedra()) {
-      prefetch_polyhedron_edges(polyhedron + STORE_PREFETCH_DISTANCE);
-    }
     add_polyhedron_edges(polyhedron);
   }
 }
