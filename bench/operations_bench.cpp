@@ -9,13 +9,16 @@
 // Benchmarks are named "<operation>/<mesh>/<variant>" (operations_bench_names.h). Each
 // operation runs its element list (operations_bench_targets.h) once per repetition on a freshly
 // built mesh whose storage is reserved for the whole pass: one iteration per element, the mesh
-// built, the reservation and the modifier's cleaning destructor outside the timed loop. At the
+// built and the reservation outside the timed loop, the modifier's clean() at its end inside it
+// (the splits, flips and checked flips also run a cold-cache pass; see run_operation). At the
 // end a summary prints Markdown tables: ratios to CGAL, operations without a counterpart,
 // checks, input against Morton order, and scaling (operations_bench_summary.h). Run with
 // --benchmark_repetitions=N for medians.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <iostream>
@@ -103,11 +106,15 @@ const PassGrowth& pass_growth(const std::string& operation, const std::string& m
 }
 
 // Runs `apply(modifier, target)` over the list on a freshly built mesh whose storage is reserved
-// for the whole pass.
+// for the whole pass. A warm pass ends with the modifier's clean() inside the timing, so that
+// the deferred work is part of each operation's figure (the "clean_ns_per_op" counter says how
+// much of it). A cold pass evicts every cache before each operation and times each operation on
+// its own (manual time) over the first COLD_ITERATIONS elements; its clean, which a short pass cannot amortise, is left to the
+// destructor (the summary adds the warm pass's share).
 template <typename Modifier, typename Target, typename Apply>
 void run_operation(benchmark::State& state, const std::string& operation,
-                   const std::string& mesh_name, bool stores, const std::vector<Target>* targets,
-                   Apply apply) {
+                   const std::string& mesh_name, bool stores, bool cold,
+                   const std::vector<Target>* targets, Apply apply) {
   const PassGrowth growth = pass_growth<Modifier>(operation, mesh_name, stores, *targets, apply);
   // Both storage orders apply the same operations, so they grow the mesh alike: a difference
   // means the element list was mapped wrongly and the figures compare different work.
@@ -120,12 +127,44 @@ void run_operation(benchmark::State& state, const std::string& operation,
   mesh.reserve_for(growth.vertices, growth.tetrahedra);
   Modifier modifier{mesh.solid, mesh.builder};
   std::size_t next = 0;
+  const std::size_t last = static_cast<std::size_t>(state.max_iterations);
+  double clean_seconds = 0;
+  index_t nb_cleaned = 1;
   const std::size_t before = heap_allocations.load();
   for (auto _ : state) {
+    if (cold) {
+      evict_caches();
+      const auto start = std::chrono::steady_clock::now();
+      apply(modifier, (*targets)[next++]);
+      state.SetIterationTime(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      continue;
+    }
     apply(modifier, (*targets)[next++]);
+    if (next == last) {
+      nb_cleaned = mesh.solid.nb_polyhedra();
+      const auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(modifier.clean());
+      clean_seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
   }
   report_allocations(state, before);
+  if (!cold) {
+    state.counters["clean_ns_per_op"] = 1e9 * clean_seconds / static_cast<double>(last);
+    // Per tetrahedron the clean found (the replaced ones included): flat over the mesh sizes
+    // when the clean is linear.
+    state.counters["clean_ns_per_tetrahedron"] = 1e9 * clean_seconds / static_cast<double>(nb_cleaned);
+  }
 }
+
+const char* variant_of(bool stores, bool cold) {
+  if (cold) return stores ? STORES_ON_COLD_VARIANT : STORES_OFF_COLD_VARIANT;
+  return variant_of(stores);
+}
+
+// Every operation with a CGAL counterpart also runs with cold caches.
+bool runs_cold(const std::string& operation) { return has_cold_counterpart(operation); }
 
 template <typename Modifier, typename Target, typename Apply>
 void register_operation(const std::string& operation, const std::string& mesh_name, bool stores,
@@ -135,13 +174,19 @@ void register_operation(const std::string& operation, const std::string& mesh_na
     notes.push_back(operation + " on " + mesh_name + ": no element passed the checks; not run");
     return;
   }
-  benchmark::RegisterBenchmark(
-      benchmark_name(operation, mesh_name, variant_of(stores)).c_str(),
-      [operation, mesh_name, stores, list = &targets, apply](benchmark::State& state) {
-        run_operation<Modifier>(state, operation, mesh_name, stores, list, apply);
-      })
-      ->Iterations(static_cast<benchmark::IterationCount>(targets.size()))
-      ->Unit(benchmark::kNanosecond);
+  for (const bool cold : {false, true}) {
+    if (cold && !runs_cold(operation)) continue;
+    const std::size_t iterations =
+        cold ? std::min(COLD_ITERATIONS, targets.size()) : targets.size();
+    benchmark::internal::Benchmark* benchmark = benchmark::RegisterBenchmark(
+        benchmark_name(operation, mesh_name, variant_of(stores, cold)).c_str(),
+        [operation, mesh_name, stores, cold, list = &targets, apply](benchmark::State& state) {
+          run_operation<Modifier>(state, operation, mesh_name, stores, cold, list, apply);
+        });
+    benchmark->Iterations(static_cast<benchmark::IterationCount>(iterations))
+        ->Unit(benchmark::kNanosecond);
+    if (cold) benchmark->UseManualTime();
+  }
 }
 
 using Modifier = TetrahedralSolidModifier;
@@ -201,6 +246,40 @@ void register_reshapes(const std::string& mesh_name, bool stores, const Operatio
                                [](Modifier& m, const EdgeTarget& t) {
                                  if (is_swap_edge_valid(m.solid(), t.edge, t.apex)) {
                                    benchmark::DoNotOptimize(m.swap_edge(t.edge, t.apex));
+                                 }
+                               },
+                               notes);
+  // The collapses with their validity checks, as a caller runs them.
+  register_operation<Modifier>("checked_collapse_edge", mesh_name, stores, targets.collapse_edge,
+                               [](Modifier& m, const EdgeTarget& t) {
+                                 if (is_collapse_edge_valid(m.solid(), t.edge, t.point)) {
+                                   benchmark::DoNotOptimize(m.collapse_edge(t.edge, t.point));
+                                 }
+                               },
+                               notes);
+  register_operation<Modifier>("checked_split_collapse_edge", mesh_name, stores,
+                               targets.split_collapse_edge,
+                               [](Modifier& m, const EdgeTarget& t) {
+                                 if (is_split_collapse_edge_valid(m.solid(), t.edge, t.apex)) {
+                                   benchmark::DoNotOptimize(m.split_collapse_edge(t.edge, t.apex));
+                                 }
+                               },
+                               notes);
+  register_operation<Modifier>("checked_split_collapse_facet", mesh_name, stores,
+                               targets.split_collapse_facet,
+                               [](Modifier& m, const FacetTarget& t) {
+                                 if (is_split_collapse_facet_valid(m.solid(), t.facet)) {
+                                   benchmark::DoNotOptimize(m.split_collapse_facet(t.facet));
+                                 }
+                               },
+                               notes);
+  register_operation<Modifier>("checked_split_split_collapse", mesh_name, stores,
+                               targets.split_split_collapse,
+                               [](Modifier& m, const EdgePairTarget& t) {
+                                 if (is_split_split_collapse_valid(m.solid(), t.first, t.second,
+                                                                   t.point)) {
+                                   benchmark::DoNotOptimize(
+                                       m.split_split_collapse(t.first, t.second, t.point));
                                  }
                                },
                                notes);

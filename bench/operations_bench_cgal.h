@@ -12,11 +12,13 @@
 // (then set_point), flip_flippable of a facet (2-3) and of an edge (3-2), which only rewire like
 // our operations; Triangulation_3::flip of a facet and of an edge, which test the orientations
 // first like our checked swaps; Triangulation_3::locate hinted with its previous answer or with
-// a random cell. Each takes the same element list as our operation of the same name.
+// a random cell. Each takes the same element list as our operation of the same name; the splits
+// and flips also run with cold caches.
 #pragma once
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -186,6 +188,11 @@ inline std::array<int, 2> local_edge(const PolyhedronFacetEdge& edge) {
   return {local[edge.edge_id], local[(edge.edge_id + 1) % 3]};
 }
 
+// The tetrahedron an element of a list belongs to, whose cell handle the operation takes.
+inline index_t target_cell(const TetrahedronTarget& t) { return t.tetrahedron; }
+inline index_t target_cell(const FacetTarget& t) { return t.facet.polyhedron_id; }
+inline index_t target_cell(const EdgeTarget& t) { return t.edge.polyhedron_facet.polyhedron_id; }
+
 inline void report_allocations(benchmark::State& state, std::size_t before) {
   state.counters["allocs_per_op"] = benchmark::Counter(
       static_cast<double>(heap_allocations.load() - before), benchmark::Counter::kAvgIterations);
@@ -215,18 +222,22 @@ const PassPeak& pass_peak(const std::string& operation, const std::string& mesh_
   const auto& tds = mesh->triangulation.tds();
   PassPeak peak{tds.cells().size(), tds.vertices().size()};
   for (const Target& target : targets) {
-    apply(*mesh, target);
+    apply(*mesh, target, mesh->cells[target_cell(target)]);
     peak.cells = std::max(peak.cells, tds.cells().size());
     peak.vertices = std::max(peak.vertices, tds.vertices().size());
   }
   return cache[key] = peak;
 }
 
-// Runs `apply(mesh, target)` over the list on a fresh mesh whose cell and vertex containers are
-// reserved for the whole pass.
+// Runs `apply(mesh, target, cell)` over the list on a fresh mesh whose cell and vertex
+// containers are reserved for the whole pass. The cell handles are taken beforehand, in list
+// order, so that an operation reads its handle as ours reads its index: from the list, without
+// a random load from the mesh's handle vector. Cold: as our cold pass (every cache evicted
+// before each of the first COLD_ITERATIONS operations, each timed on its own).
 template <typename Target, typename Apply>
 void run_operation(benchmark::State& state, const std::string& operation,
-                   const std::string& mesh_name, const std::vector<Target>* targets, Apply apply) {
+                   const std::string& mesh_name, bool cold, const std::vector<Target>* targets,
+                   Apply apply) {
   if (!is_valid_mesh(mesh_name)) {
     state.SkipWithError("the CGAL triangulation built from the mesh is not valid");
     return;
@@ -243,10 +254,24 @@ void run_operation(benchmark::State& state, const std::string& operation,
   const auto mesh = built_mesh(mesh_name);
   mesh->triangulation.tds().cells().reserve(peak.cells);
   mesh->triangulation.tds().vertices().reserve(peak.vertices);
+  // Handles stay valid: the elements of a list have disjoint neighbourhoods, so no operation
+  // removes a cell a later one starts from.
+  std::vector<Cell_handle> handles;
+  handles.reserve(targets->size());
+  for (const Target& target : *targets) handles.push_back(mesh->cells[target_cell(target)]);
   std::size_t next = 0;
   const std::size_t before = heap_allocations.load();
   for (auto _ : state) {
-    apply(*mesh, (*targets)[next++]);
+    if (cold) {
+      evict_caches();
+      const auto start = std::chrono::steady_clock::now();
+      apply(*mesh, (*targets)[next], handles[next]);
+      state.SetIterationTime(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    } else {
+      apply(*mesh, (*targets)[next], handles[next]);
+    }
+    ++next;
   }
   report_allocations(state, before);
 }
@@ -302,17 +327,23 @@ inline void register_benchmarks(const std::string& mesh_name, bool splits_only) 
                        auto&& function, std::size_t iterations) {
     set_counterpart(operation, counterpart);
     benchmark::RegisterBenchmark(benchmark_name(operation, mesh_name, CGAL_VARIANT).c_str(),
-                                 function)
+                                 [function](benchmark::State& state) { function(state, false); })
         ->Iterations(static_cast<benchmark::IterationCount>(iterations))
+        ->Unit(benchmark::kNanosecond);
+    if (!has_cold_counterpart(operation)) return;
+    benchmark::RegisterBenchmark(benchmark_name(operation, mesh_name, CGAL_COLD_VARIANT).c_str(),
+                                 [function](benchmark::State& state) { function(state, true); })
+        ->Iterations(static_cast<benchmark::IterationCount>(std::min(COLD_ITERATIONS, iterations)))
+        ->UseManualTime()
         ->Unit(benchmark::kNanosecond);
   };
   add(
       "split_tetrahedron", "TDS insert_in_cell",
-      [mesh_name, list = &targets.split_tetrahedron](benchmark::State& state) {
-        run_operation(state, "split_tetrahedron", mesh_name, list,
-                      [](CgalMesh& mesh, const TetrahedronTarget& t) {
+      [mesh_name, list = &targets.split_tetrahedron](benchmark::State& state, bool cold) {
+        run_operation(state, "split_tetrahedron", mesh_name, cold, list,
+                      [](CgalMesh& mesh, const TetrahedronTarget& t, Cell_handle cell) {
                         mesh.triangulation.tds()
-                            .insert_in_cell(mesh.cells[t.tetrahedron])
+                            .insert_in_cell(cell)
                             ->set_point(to_cgal(t.point));
                       });
       },
@@ -320,23 +351,23 @@ inline void register_benchmarks(const std::string& mesh_name, bool splits_only) 
   if (splits_only) return;
   add(
       "split_facet", "TDS insert_in_facet",
-      [mesh_name, list = &targets.split_facet](benchmark::State& state) {
-        run_operation(state, "split_facet", mesh_name, list,
-                      [](CgalMesh& mesh, const FacetTarget& t) {
+      [mesh_name, list = &targets.split_facet](benchmark::State& state, bool cold) {
+        run_operation(state, "split_facet", mesh_name, cold, list,
+                      [](CgalMesh& mesh, const FacetTarget& t, Cell_handle cell) {
                         mesh.triangulation.tds()
-                            .insert_in_facet(mesh.cells[t.facet.polyhedron_id], t.facet.facet_id)
+                            .insert_in_facet(cell, t.facet.facet_id)
                             ->set_point(to_cgal(t.point));
                       });
       },
       targets.split_facet.size());
   add(
       "split_edge", "TDS insert_in_edge",
-      [mesh_name, list = &targets.split_edge](benchmark::State& state) {
-        run_operation(state, "split_edge", mesh_name, list,
-                      [](CgalMesh& mesh, const EdgeTarget& t) {
+      [mesh_name, list = &targets.split_edge](benchmark::State& state, bool cold) {
+        run_operation(state, "split_edge", mesh_name, cold, list,
+                      [](CgalMesh& mesh, const EdgeTarget& t, Cell_handle cell) {
                         const auto local = local_edge(t.edge);
                         mesh.triangulation.tds()
-                            .insert_in_edge(mesh.cells[t.edge.polyhedron_facet.polyhedron_id],
+                            .insert_in_edge(cell,
                                             local[0], local[1])
                             ->set_point(to_cgal(t.point));
                       });
@@ -344,50 +375,49 @@ inline void register_benchmarks(const std::string& mesh_name, bool splits_only) 
       targets.split_edge.size());
   add(
       "swap_facet", "TDS flip_flippable 2-3",
-      [mesh_name, list = &targets.swap_facet](benchmark::State& state) {
-        run_operation(state, "swap_facet", mesh_name, list,
-                      [](CgalMesh& mesh, const FacetTarget& t) {
-                        mesh.triangulation.tds().flip_flippable(mesh.cells[t.facet.polyhedron_id],
+      [mesh_name, list = &targets.swap_facet](benchmark::State& state, bool cold) {
+        run_operation(state, "swap_facet", mesh_name, cold, list,
+                      [](CgalMesh& mesh, const FacetTarget& t, Cell_handle cell) {
+                        mesh.triangulation.tds().flip_flippable(cell,
                                                                 t.facet.facet_id);
                       });
       },
       targets.swap_facet.size());
   add(
       "swap_edge_ring3", "TDS flip_flippable 3-2",
-      [mesh_name, list = &targets.swap_edge_ring3](benchmark::State& state) {
-        run_operation(state, "swap_edge_ring3", mesh_name, list,
-                      [](CgalMesh& mesh, const EdgeTarget& t) {
+      [mesh_name, list = &targets.swap_edge_ring3](benchmark::State& state, bool cold) {
+        run_operation(state, "swap_edge_ring3", mesh_name, cold, list,
+                      [](CgalMesh& mesh, const EdgeTarget& t, Cell_handle cell) {
                         const auto local = local_edge(t.edge);
                         mesh.triangulation.tds().flip_flippable(
-                            mesh.cells[t.edge.polyhedron_facet.polyhedron_id], local[0], local[1]);
+                            cell, local[0], local[1]);
                       });
       },
       targets.swap_edge_ring3.size());
   add(
       "checked_swap_facet", "T3 flip 2-3",
-      [mesh_name, list = &targets.swap_facet](benchmark::State& state) {
-        run_operation(
-            state, "checked_swap_facet", mesh_name, list, [](CgalMesh& mesh, const FacetTarget& t) {
+      [mesh_name, list = &targets.swap_facet](benchmark::State& state, bool cold) {
+        run_operation(state, "checked_swap_facet", mesh_name, cold, list, [](CgalMesh& mesh, const FacetTarget& t, Cell_handle cell) {
               benchmark::DoNotOptimize(
-                  mesh.triangulation.flip(mesh.cells[t.facet.polyhedron_id], t.facet.facet_id));
+                  mesh.triangulation.flip(cell, t.facet.facet_id));
             });
       },
       targets.swap_facet.size());
   add(
       "checked_swap_edge_ring3", "T3 flip 3-2",
-      [mesh_name, list = &targets.swap_edge_ring3](benchmark::State& state) {
-        run_operation(state, "checked_swap_edge_ring3", mesh_name, list,
-                      [](CgalMesh& mesh, const EdgeTarget& t) {
+      [mesh_name, list = &targets.swap_edge_ring3](benchmark::State& state, bool cold) {
+        run_operation(state, "checked_swap_edge_ring3", mesh_name, cold, list,
+                      [](CgalMesh& mesh, const EdgeTarget& t, Cell_handle cell) {
                         const auto local = local_edge(t.edge);
                         benchmark::DoNotOptimize(mesh.triangulation.flip(
-                            mesh.cells[t.edge.polyhedron_facet.polyhedron_id], local[0], local[1]));
+                            cell, local[0], local[1]));
                       });
       },
       targets.swap_edge_ring3.size());
   for (const bool nearby : {true, false}) {
     add(
         nearby ? "locate_nearby" : "locate_far", "T3 locate",
-        [mesh_name, nearby](benchmark::State& state) { BM_Locate(state, mesh_name, nearby); },
+        [mesh_name, nearby](benchmark::State& state, bool) { BM_Locate(state, mesh_name, nearby); },
         LOCATION_ITERATIONS);
   }
   set_counterpart("build", "TDS from arrays");

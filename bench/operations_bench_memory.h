@@ -9,6 +9,8 @@
 //   come from the main heap, forbids giving freed pages back, and faults a large block in once
 //   before any timing: storage that grows later lands on pages that are already resident. The
 //   copies a growing container makes stay in the timing: they are the library's own cost.
+// - Cold caches: `evict_caches` writes a buffer twice the size of the shared last-level cache,
+//   so that the next operation finds none of the mesh in any cache level.
 #pragma once
 
 #include <malloc.h>
@@ -16,6 +18,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <vector>
 
 namespace talvo::bench {
 
@@ -42,6 +45,18 @@ inline void keep_heap_resident(std::size_t bytes) {
     pages[offset] = 1;
   }
   std::free(block);
+}
+
+// Twice the 32 MiB L3 of the benchmark machine: every line of the mesh is evicted.
+inline constexpr std::size_t EVICTION_BYTES = std::size_t{64} << 20;
+
+inline void evict_caches() {
+  static std::vector<char> buffer(EVICTION_BYTES, 0);
+  // Volatile writes, one per cache line, so that the loop is neither dropped nor vectorised away.
+  volatile char* lines = buffer.data();
+  for (std::size_t offset = 0; offset < buffer.size(); offset += 64) {
+    lines[offset] = static_cast<char>(lines[offset] + 1);
+  }
 }
 
 }  // namespace talvo::bench

@@ -4,7 +4,9 @@
 // checks, each operation in input against Morton order, and the scaling of the 1-to-4 split. The
 // first three show the input-order meshes; the order tables pair each with its Morton twin.
 //
-// Times are real time per operation (the timed loop's total divided by its iterations). Over
+// Times are real time per operation (the timed loop's total divided by its iterations; our
+// warm passes include the modifier's clean() at their end, our cold ones get the warm pass's
+// clean per operation added, so that every figure of ours carries its deferred work). Over
 // the repetitions of one benchmark the table shows the median and, after "±", half the range
 // (max - min) / 2 in percent of the median. Ratios are medians over medians. Allocation columns
 // are heap allocations per operation counted by the replaced operator new (first repetition).
@@ -32,13 +34,16 @@ struct RatioTarget {
 
 inline const std::map<std::string, RatioTarget>& ratio_targets() {
   static const std::map<std::string, RatioTarget> targets{
-      {"split_tetrahedron", {1.0, 3.0}}, {"split_facet", {1.0, 3.0}},
-      {"split_edge", {1.0, 3.0}},        {"swap_facet", {1.0, 3.0}},
-      {"locate_nearby", {2.0, 2.0}},     {"build", {2.0, 0.0}}};
+      {"split_tetrahedron", {1.0, 2.0}},  {"split_facet", {1.0, 2.0}},
+      {"split_edge", {1.0, 2.0}},         {"swap_facet", {1.0, 2.0}},
+      {"swap_edge_ring3", {1.0, 2.0}},    {"checked_swap_facet", {1.0, 2.0}},
+      {"checked_swap_edge_ring3", {1.0, 2.0}}, {"locate_nearby", {2.0, 2.0}},
+      {"build", {2.0, 1.5}}};
   return targets;
 }
 
-inline constexpr double MAX_BYTES_PER_TETRAHEDRON = 64;
+inline constexpr double MAX_BYTES_PER_TETRAHEDRON = 48;
+inline constexpr double MAX_BYTES_PER_TETRAHEDRON_WITH_STORES = 120;
 
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
@@ -49,11 +54,13 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
   void print_summary(std::ostream& out, const std::vector<std::string>& notes) const {
     out << "\n== Summary: median time per operation, ± half range over the repetitions\n";
+    print_side_by_side(out);
     print_counterparts(out);
     print_without_counterpart(out);
     print_checks(out);
     print_orders(out);
     print_scaling(out);
+    print_clean(out);
     for (const std::string& note : notes) out << "note: " << note << "\n";
   }
 
@@ -139,12 +146,37 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       const auto found = row.variants.find(variant);
       return found != row.variants.end() && !found->second.error.empty() ? "error" : "-";
     }
-    return time_text(row.median(variant)) + format(" ±%.0f%%", row.half_range_percent(variant));
+    return time_text(figure(row, variant)) + format(" ±%.0f%%", row.half_range_percent(variant));
+  }
+
+  // The share of our figure spent in the amortised clean(), "-" for a pass without one.
+  static std::string clean_cell(const Row& row) {
+    const auto text = [&](const std::string& variant) {
+      const double clean = row.counter(variant, "clean_ns_per_op");
+      if (clean < 0 || !row.has(variant)) return std::string{"-"};
+      return format("%.0f%%", 100 * clean / row.median(variant));
+    };
+    return text(STORES_OFF_VARIANT) + ", " + text(STORES_ON_VARIANT);
+  }
+
+  // The warm variant whose clean() share a cold variant of ours gets added; empty for CGAL's and
+  // for warm variants.
+  static std::string warm_of(const std::string& variant) {
+    if (variant == STORES_OFF_COLD_VARIANT) return STORES_OFF_VARIANT;
+    if (variant == STORES_ON_COLD_VARIANT) return STORES_ON_VARIANT;
+    return "";
+  }
+
+  // The median, with the clean share of the warm pass for a cold variant of ours.
+  static double figure(const Row& row, const std::string& variant) {
+    const std::string warm = warm_of(variant);
+    const double clean = warm.empty() ? 0 : row.counter(warm, "clean_ns_per_op");
+    return row.median(variant) + std::max(clean, 0.0);
   }
 
   static double ratio(const Row& row, const std::string& ours, const std::string& reference) {
     if (!row.has(ours) || !row.has(reference)) return -1;
-    return row.median(ours) / row.median(reference);
+    return figure(row, ours) / figure(row, reference);
   }
 
   static std::string ratio_cell(const Row& row, const std::string& ours,
@@ -160,7 +192,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     return text(off) + ", " + text(on);
   }
 
-  static std::string target_cell(const Row& row) {
+  static std::string target_cell(const Row& row, bool cold = false) {
     std::string cell;
     const auto append = [&cell](const std::string& part) {
       cell += cell.empty() ? part : "; " + part;
@@ -169,20 +201,23 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     if (found != ratio_targets().end()) {
       const auto judge = [&](const char* label, const std::string& variant, double limit) {
         if (limit <= 0) return;
-        const double r = ratio(row, variant, CGAL_VARIANT);
+        const double r = ratio(row, variant, cold ? CGAL_COLD_VARIANT : CGAL_VARIANT);
         if (r < 0) return;
         append(std::string{label} + (r <= limit ? " met" : " MISSED") +
-               format(" (<= %.0fx)", limit));
+               format(" (<= %.1fx)", limit));
       };
-      judge("off", STORES_OFF_VARIANT, found->second.stores_off);
-      judge("on", STORES_ON_VARIANT, found->second.stores_on);
+      judge("off", cold ? STORES_OFF_COLD_VARIANT : STORES_OFF_VARIANT, found->second.stores_off);
+      judge("on", cold ? STORES_ON_COLD_VARIANT : STORES_ON_VARIANT, found->second.stores_on);
     }
     if (row.operation == "build") {
-      const double bytes = row.counter(STORES_OFF_VARIANT, "bytes_per_tetrahedron");
-      if (bytes >= 0) {
-        append(format("%.0f B/tet without stores ", bytes) +
-               (bytes <= MAX_BYTES_PER_TETRAHEDRON ? "met (<= 64)" : "MISSED (<= 64)"));
-      }
+      const auto judge_bytes = [&](const std::string& variant, const char* label, double limit) {
+        const double bytes = row.counter(variant, "bytes_per_tetrahedron");
+        if (bytes < 0) return;
+        append(format("%.0f B/tet ", bytes) + label + (bytes <= limit ? " met" : " MISSED") +
+               format(" (<= %.0f)", limit));
+      };
+      judge_bytes(STORES_OFF_VARIANT, "without stores", MAX_BYTES_PER_TETRAHEDRON);
+      judge_bytes(STORES_ON_VARIANT, "with both stores", MAX_BYTES_PER_TETRAHEDRON_WITH_STORES);
     }
     if (is_check(row.operation)) {
       for (const char* variant : {STORES_OFF_VARIANT, STORES_ON_VARIANT}) {
@@ -222,12 +257,39 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                            time_cell(row, STORES_ON_VARIANT), counterpart_names().at(row.operation),
                            time_cell(row, CGAL_VARIANT),
                            ratio_cell(row, STORES_OFF_VARIANT, CGAL_VARIANT),
-                           ratio_cell(row, STORES_ON_VARIANT, CGAL_VARIANT), target_cell(row)}));
+                           ratio_cell(row, STORES_ON_VARIANT, CGAL_VARIANT), clean_cell(row),
+                           target_cell(row)}));
     }
     print_table(out, "Operations with a CGAL counterpart",
                 {"operation", "mesh", "ours, stores off", "ours, stores on", "CGAL counterpart",
-                 "CGAL", "off/CGAL", "on/CGAL", "target"},
+                 "CGAL", "off/CGAL", "on/CGAL", "clean share off, on", "target"},
                 body);
+  }
+
+  // The one table of the run: every operation with a counterpart on every mesh, both storage
+  // orders, warm and cold, with its verdicts. scripts/bench.sh prints it, and bench/README.md's
+  // report is regenerated from it.
+  void print_side_by_side(std::ostream& out) const {
+    std::vector<std::string> body;
+    for (const Row& row : rows_) {
+      if (!has_ours(row) || !has_counterpart(row)) continue;
+      for (const bool cold : {false, true}) {
+        const std::string off = cold ? STORES_OFF_COLD_VARIANT : STORES_OFF_VARIANT;
+        const std::string on = cold ? STORES_ON_COLD_VARIANT : STORES_ON_VARIANT;
+        const std::string cgal = cold ? CGAL_COLD_VARIANT : CGAL_VARIANT;
+        if (!row.has(off) && !row.has(on)) continue;
+        body.push_back(line({row.operation, row.mesh, cold ? "cold" : "warm", time_cell(row, off),
+                             time_cell(row, on), time_cell(row, cgal),
+                             ratio_cell(row, off, cgal), ratio_cell(row, on, cgal),
+                             target_cell(row, cold)}));
+      }
+    }
+    print_table(out, "Side by side",
+                {"operation", "mesh", "caches", "ours, stores off", "ours, stores on", "CGAL",
+                 "off/CGAL", "on/CGAL", "target"},
+                body,
+                "Ours with the amortised clean() included; cold: every cache evicted before each "
+                "of the first 256 operations.");
   }
 
   void print_without_counterpart(std::ostream& out) const {
@@ -238,10 +300,13 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         continue;
       }
       body.push_back(line({row.operation, row.mesh, time_cell(row, STORES_OFF_VARIANT),
-                           time_cell(row, STORES_ON_VARIANT), allocation_cell(row)}));
+                           time_cell(row, STORES_ON_VARIANT), clean_cell(row),
+                           allocation_cell(row)}));
     }
     print_table(out, "Operations without a counterpart",
-                {"operation", "mesh", "stores off", "stores on", "allocations/op off, on"}, body);
+                {"operation", "mesh", "stores off", "stores on", "clean share off, on",
+                 "allocations/op off, on"},
+                body);
   }
 
   // One line per check, the input-order meshes side by side.
@@ -369,6 +434,28 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                 body,
                 "split_tetrahedron over a full pass of the mesh, against a plain index-array "
                 "1-to-4 split of the same tetrahedra.");
+  }
+
+  // The clean at the end of the passes that grow the mesh most and least, per tetrahedron it
+  // found, on every mesh: a linear clean gives about the same figure at every size.
+  void print_clean(std::ostream& out) const {
+    std::vector<std::string> body;
+    for (const Row& row : rows_) {
+      if (row.operation != "split_tetrahedron" && row.operation != "swap_facet" &&
+          row.operation != "move_point") {
+        continue;
+      }
+      const auto cell = [&](const std::string& variant) {
+        const double ns = row.counter(variant, "clean_ns_per_tetrahedron");
+        return ns < 0 ? std::string{"-"} : format("%.1f ns", ns);
+      };
+      body.push_back(line({row.operation, row.mesh, cell(STORES_OFF_VARIANT),
+                           cell(STORES_ON_VARIANT)}));
+    }
+    print_table(out, "Clean per tetrahedron",
+                {"pass", "mesh", "stores off", "stores on"}, body,
+                "The modifier's clean() at the end of a pass, divided by the tetrahedra it found "
+                "(replaced ones included); first repetition.");
   }
 
   // A Markdown table line, so the summary pastes into a README as it is.

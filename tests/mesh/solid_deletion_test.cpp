@@ -198,5 +198,55 @@ TEST(VertexDeletionTest, DeletingAVertexInUseIsRefused) {
   test::expect_consistent(solid);
 }
 
+// Deleting nothing takes a shortcut: it must still clear what the general path clears (a record
+// or an association naming no polyhedron) and leave the stores' isolated elements to be found.
+TEST(PolyhedronDeletionTest, DeletingNothingClearsDanglingRecordsAndKeepsStoresChecked) {
+  TetrahedralSolid<3> solid;
+  test::build_two_tetrahedra(solid);
+  solid.enable_facets();
+  solid.enable_edges();
+  TetrahedralSolidBuilder<3> builder{solid};
+  builder.set_polyhedron_adjacent({0, 1}, 7);
+  builder.associate_polyhedron_vertex_to_vertex({9, 0}, 0);
+  EXPECT_THAT(builder.delete_polyhedra({false, false}), testing::ElementsAre(0u, 1u));
+  EXPECT_EQ(solid.polyhedron_adjacent({0, 1}), std::nullopt);
+  EXPECT_EQ(solid.polyhedron_adjacent({0, 0}), 1u);
+  EXPECT_EQ(solid.polyhedron_around_vertex(0), std::nullopt);
+
+  // Nothing isolated yet; then renaming vertex 4 in tetrahedron 1 isolates its facets and edges.
+  const index_t nb_facets = solid.facets().nb_facets();
+  EXPECT_EQ(builder.facets_builder().delete_isolated_facets().size(), nb_facets);
+  EXPECT_EQ(solid.facets().nb_facets(), nb_facets);
+  const index_t p = builder.create_point(Point<3>{{0.3, 0.3, 0.3}});
+  builder.set_polyhedron_vertex({1, 3}, p);
+  const std::vector<index_t> facets = builder.facets_builder().delete_isolated_facets();
+  const std::vector<index_t> edges = builder.edges_builder().delete_isolated_edges();
+  EXPECT_EQ(std::count(facets.begin(), facets.end(), NO_ID), 3);
+  EXPECT_EQ(std::count(edges.begin(), edges.end(), NO_ID), 3);
+  EXPECT_FALSE(solid.facets().facet_from_vertices({1, 2, 4}).has_value());
+  EXPECT_TRUE(solid.facets().facet_from_vertices({1, 2, p}).has_value());
+}
+
+// A vertex deletion (here renumbering nothing) between the deletion of a polyhedron and the
+// deletions of isolated facets and edges leaves those to be found.
+TEST(PolyhedronDeletionTest, IsolatedElementsAreFoundAfterAVertexDeletionInBetween) {
+  TetrahedralSolid<3> solid;
+  test::build_two_tetrahedra(solid);
+  solid.enable_facets();
+  solid.enable_edges();
+  TetrahedralSolidBuilder<3> builder{solid};
+  builder.delete_polyhedra({false, true});
+  // Vertex 4 lost its association but the stores still use it: nothing is deleted, yet the
+  // vertices are renumbered (identically) before the stores are cleaned.
+  EXPECT_THAT(builder.delete_isolated_vertices(), testing::ElementsAre(0u, 1u, 2u, 3u, 4u));
+  const std::vector<index_t> facets = builder.facets_builder().delete_isolated_facets();
+  const std::vector<index_t> edges = builder.edges_builder().delete_isolated_edges();
+  EXPECT_EQ(std::count(facets.begin(), facets.end(), NO_ID), 3);
+  EXPECT_EQ(std::count(edges.begin(), edges.end(), NO_ID), 3);
+  EXPECT_EQ(solid.facets().nb_facets(), 4u);
+  EXPECT_EQ(solid.edges().nb_edges(), 6u);
+  EXPECT_EQ(builder.delete_isolated_vertices().back(), NO_ID);
+}
+
 }  // namespace
 }  // namespace talvo

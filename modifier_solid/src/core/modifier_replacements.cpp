@@ -13,6 +13,9 @@ class ReplacementBook {
  public:
   const SmallSet<index_t, 10>& updated(index_t element) const { return chains_.updated(element); }
   void set_updated(const Mapping<index_t>& mapping) { chains_.set_updated(mapping); }
+  void set_updated_all(index_t element, absl::Span<const index_t> replacements) {
+    chains_.set_updated_all(element, replacements);
+  }
 
   void clean() {
     chains_.clear();
@@ -53,6 +56,11 @@ const SmallSet<index_t, 10>& TetrahedraModifier::updated_tetrahedron(index_t tet
 
 void TetrahedraModifier::set_updated_tetrahedron(const Mapping<index_t>& mapping) {
   created_book(book_).set_updated(mapping);
+}
+
+void TetrahedraModifier::set_updated_tetrahedra(index_t tetrahedron,
+                                                absl::Span<const index_t> replacements) {
+  created_book(book_).set_updated_all(tetrahedron, replacements);
 }
 
 void TetrahedraModifier::clean_tetrahedra_modifier() { book().clean(); }

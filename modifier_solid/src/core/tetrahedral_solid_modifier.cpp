@@ -167,8 +167,14 @@ std::vector<index_t> TetrahedralSolidModifier::clean_tetrahedra() {
   }
   std::vector<index_t> old_to_new = builder.delete_polyhedra(inactive);
   // Associations that pointed at a deleted tetrahedron were cleared: give those vertices one
-  // of the tetrahedra that still use them, or the vertex clean would delete them.
-  for (index_t polyhedron = 0; polyhedron < solid.nb_polyhedra(); ++polyhedron) {
+  // of the tetrahedra that still use them, or the vertex clean would delete them. The
+  // operations associate every vertex with a tetrahedron they create, so usually none was
+  // cleared, and one pass over the vertices spares the pass over every tetrahedron.
+  bool any_isolated = false;
+  for (index_t vertex = 0; vertex < solid.nb_vertices() && !any_isolated; ++vertex) {
+    any_isolated = solid.is_vertex_isolated(vertex);
+  }
+  for (index_t polyhedron = 0; any_isolated && polyhedron < solid.nb_polyhedra(); ++polyhedron) {
     for (local_index_t v = 0; v < 4; ++v) {
       const index_t vertex = solid.polyhedron_vertex({polyhedron, v});
       if (solid.is_vertex_isolated(vertex)) {

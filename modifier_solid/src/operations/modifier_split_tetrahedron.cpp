@@ -114,9 +114,7 @@ TetrahedralSolidModifier::SplitInfo TetrahedralSolidModifier::split_tetrahedron(
       polyhedron_attributes.assign_attribute_value(child.old_element, child.new_element);
     }
   }
-  for (const Mapping<index_t>& child : result.tetrahedra) {
-    set_updated_tetrahedron(child);
-  }
+  set_updated_tetrahedra(tetrahedron, children);
   return result;
 }
 

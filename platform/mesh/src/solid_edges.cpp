@@ -1,7 +1,9 @@
 #include "talvo/mesh/solid_edges.h"
 
 #include <algorithm>
+#include <numeric>
 
+#include "stored_tuple_usage.h"
 #include "talvo/basic/tetrahedron_conventions.h"
 #include "talvo/mesh/solid_mesh.h"
 #include "talvo/mesh/vertex_set.h"
@@ -55,6 +57,7 @@ void SolidEdges<3>::clear() {
   edge_of_.clear();
   lookup_stale_.store(false, std::memory_order_relaxed);
   attributes_.resize(0);
+  may_hold_isolated_ = false;
 }
 
 void SolidEdges<3>::rebuild_stale_lookup() const {
@@ -102,19 +105,24 @@ SolidEdgesBuilder<3>::SolidEdgesBuilder(SolidMesh<3>& solid) : solid_(solid) {}
 
 std::vector<index_t> SolidEdgesBuilder<3>::delete_isolated_edges() {
   SolidEdges<3>& edges = solid_.edges_;
-  edges.ensure_lookup();
-  std::vector<bool> isolated(edges.nb_edges(), true);
+  if (!edges.may_hold_isolated_) {
+    // No polyhedron lost one since every stored element was last known to belong to one.
+    std::vector<index_t> identity(edges.nb_edges());
+    std::iota(identity.begin(), identity.end(), index_t{0});
+    return identity;
+  }
   const auto& polyhedra = solid_.polyhedra_;
-  edges.edge_of_.find_all(
-      6 * polyhedra.size(),
+  const std::vector<bool> isolated = internal::isolated_stored_tuples<2>(
+      edges.nb_edges(), internal::vertex_bound(polyhedra, solid_.nb_vertices()),
+      [&edges](std::size_t edge) { return edges.edge_vertices_[edge]; }, 6 * polyhedra.size(),
       [&polyhedra](std::size_t i) {
         const std::array<local_index_t, 2>& edge = TETRAHEDRON_EDGE_VERTICES[i % 6];
         const std::array<index_t, 4>& vertices = polyhedra[i / 6].vertices;
         return increasing({vertices[edge[0]], vertices[edge[1]]});
-      },
-      [&isolated](index_t edge) { isolated[edge] = false; });
+      });
   std::vector<index_t> old_to_new = detail::old_to_new_after_deletion(isolated, edges.nb_edges());
   edges.compact(old_to_new);
+  edges.may_hold_isolated_ = false;
   return old_to_new;
 }
 

@@ -1,7 +1,9 @@
 #include "talvo/mesh/solid_facets.h"
 
 #include <algorithm>
+#include <numeric>
 
+#include "stored_tuple_usage.h"
 #include "talvo/basic/tetrahedron_conventions.h"
 #include "talvo/mesh/solid_mesh.h"
 #include "talvo/mesh/vertex_set.h"
@@ -66,6 +68,7 @@ void SolidFacets<3>::clear() {
   facet_of_.clear();
   lookup_stale_.store(false, std::memory_order_relaxed);
   attributes_.resize(0);
+  may_hold_isolated_ = false;
 }
 
 void SolidFacets<3>::rebuild_stale_lookup() const {
@@ -118,15 +121,28 @@ SolidFacetsBuilder<3>::SolidFacetsBuilder(SolidMesh<3>& solid) : solid_(solid) {
 
 std::vector<index_t> SolidFacetsBuilder<3>::delete_isolated_facets() {
   SolidFacets<3>& facets = solid_.facets_;
-  facets.ensure_lookup();
-  std::vector<bool> isolated(facets.nb_facets(), true);
+  if (!facets.may_hold_isolated_) {
+    // No polyhedron lost one since every stored element was last known to belong to one.
+    std::vector<index_t> identity(facets.nb_facets());
+    std::iota(identity.begin(), identity.end(), index_t{0});
+    return identity;
+  }
   const auto& polyhedra = solid_.polyhedra_;
-  facets.facet_of_.find_all(
+  const std::vector<bool> isolated = internal::isolated_stored_tuples<3>(
+      facets.nb_facets(), internal::vertex_bound(polyhedra, solid_.nb_vertices()),
+      [&facets](std::size_t facet) {
+        // Stored from the smallest vertex: ordering the two others gives the sorted tuple.
+        const std::array<index_t, 3>& vertices = facets.facet_vertices_[facet];
+        return std::array<index_t, 3>{vertices[0], std::min(vertices[1], vertices[2]),
+                                      std::max(vertices[1], vertices[2])};
+      },
       4 * polyhedra.size(),
-      [&polyhedra](std::size_t i) { return internal::sorted_facet(polyhedra[i / 4].vertices, i % 4); },
-      [&isolated](index_t facet) { isolated[facet] = false; });
+      [&polyhedra](std::size_t i) {
+        return internal::sorted_facet(polyhedra[i / 4].vertices, static_cast<local_index_t>(i % 4));
+      });
   std::vector<index_t> old_to_new = detail::old_to_new_after_deletion(isolated, facets.nb_facets());
   facets.compact(old_to_new);
+  facets.may_hold_isolated_ = false;
   return old_to_new;
 }
 

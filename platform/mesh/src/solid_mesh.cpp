@@ -117,9 +117,19 @@ std::array<std::optional<PolyhedronFacet>, 4> SolidMesh<3>::polyhedron_adjacent_
       detail::prefetch_for_write(&polyhedra_[adjacent]);
     }
   }
+  // The same matching as polyhedron_adjacent_facet, written out so that the record is read once.
   std::array<std::optional<PolyhedronFacet>, 4> adjacent_facets;
   for (local_index_t f = 0; f < 4; ++f) {
-    adjacent_facets[f] = polyhedron_adjacent_facet({polyhedron, f});
+    const index_t adjacent = record.adjacents[f];
+    if (adjacent >= nb_polyhedra()) {
+      continue;
+    }
+    const std::array<local_index_t, 3>& locals = TETRAHEDRON_FACET_VERTICES[f];
+    if (const std::optional<local_index_t> adjacent_facet = internal::matching_facet(
+            polyhedra_[adjacent].vertices, record.vertices[locals[0]], record.vertices[locals[1]],
+            record.vertices[locals[2]])) {
+      adjacent_facets[f] = PolyhedronFacet{adjacent, *adjacent_facet};
+    }
   }
   return adjacent_facets;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <numeric>
 
 #include "talvo/basic/tetrahedron_conventions.h"
 #include "vertex_tuples.h"
@@ -97,6 +98,11 @@ void SolidMeshBuilder<3>::set_polyhedron_vertex(const PolyhedronVertex& polyhedr
       solid_.polyhedra_[polyhedron_vertex.polyhedron_id].vertices[polyhedron_vertex.vertex_id];
   const index_t old_vertex = stored;
   stored = vertex;
+  if (old_vertex != vertex) {
+    // The facets and edges of the old vertex here may have no polyhedron left.
+    solid_.facets_.may_hold_isolated_ = true;
+    solid_.edges_.may_hold_isolated_ = true;
+  }
   if (old_vertex != vertex && solid_.vertex_associations_[old_vertex] == polyhedron_vertex) {
     solid_.vertex_associations_[old_vertex] = PolyhedronVertex{};
   }
@@ -169,6 +175,25 @@ std::vector<index_t> SolidMeshBuilder<3>::delete_polyhedra(const std::vector<boo
   const index_t nb_polyhedra = solid_.nb_polyhedra();
   std::vector<index_t> old_to_new = detail::old_to_new_after_deletion(to_delete, nb_polyhedra);
   auto& polyhedra = solid_.polyhedra_;
+  if (nb_polyhedra == 0 || old_to_new.back() == nb_polyhedra - 1) {
+    // Nothing deleted (the last polyhedron kept its index): no record moves, only records and
+    // associations naming no polyhedron of the solid are cleared, as the general path does.
+    for (auto& polyhedron : polyhedra) {
+      for (index_t& record : polyhedron.adjacents) {
+        if (record >= nb_polyhedra) record = NO_ID;
+      }
+    }
+    for (PolyhedronVertex& association : solid_.vertex_associations_) {
+      if (association.polyhedron_id != NO_ID && association.polyhedron_id >= nb_polyhedra) {
+        association = PolyhedronVertex{};
+      }
+    }
+    solid_.polyhedron_attributes_.compact(old_to_new);
+    return old_to_new;
+  }
+  // Some stored facets and edges may have lost their last polyhedron.
+  solid_.facets_.may_hold_isolated_ = true;
+  solid_.edges_.may_hold_isolated_ = true;
   index_t nb_kept = 0;
   for (index_t polyhedron = 0; polyhedron < nb_polyhedra; ++polyhedron) {
     const index_t kept = old_to_new[polyhedron];
@@ -197,6 +222,15 @@ std::vector<index_t> SolidMeshBuilder<3>::delete_polyhedra(const std::vector<boo
 }
 
 std::vector<index_t> SolidMeshBuilder<3>::delete_isolated_vertices() {
+  // Only a vertex without association can go. After a pass of splits none is: then nothing is
+  // scanned or compacted, and the identity is returned.
+  const auto& associations = solid_.vertex_associations_;
+  if (std::none_of(associations.begin(), associations.end(),
+                   [](const PolyhedronVertex& a) { return a.polyhedron_id == NO_ID; })) {
+    std::vector<index_t> identity(solid_.nb_vertices());
+    std::iota(identity.begin(), identity.end(), index_t{0});
+    return identity;
+  }
   std::vector<bool> used(solid_.nb_vertices(), false);
   for (const auto& polyhedron : solid_.polyhedra_) {
     const std::array<index_t, 4>& vertices = polyhedron.vertices;

@@ -60,6 +60,19 @@ class ReplacementMap {
     entry->insert(mapping.new_element);
   }
 
+  // Records that each of `new_elements`, in order, replaces `old_element`: as many set_updated
+  // calls, with one entry lookup.
+  template <typename Elements>
+  void set_updated_all(index_t old_element, const Elements& new_elements) {
+    Replacements* entry = entries_.find(old_element);
+    if (entry == nullptr) {
+      entry = &entries_.create(old_element);
+    }
+    for (const index_t new_element : new_elements) {
+      entry->insert(new_element);
+    }
+  }
+
   // Forgets every record; references returned earlier dangle afterwards.
   void clear() { entries_.clear(); }
 

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include <absl/types/span.h>
+
 #include "talvo/basic/common.h"
 #include "talvo/basic/mapping.h"
 #include "talvo/basic/small_set.h"
@@ -32,6 +34,9 @@ class TALVOCOMMON_MODIFIER_SOLID_EXPORT TetrahedraModifier {
   const SmallSet<index_t, 10>& updated_tetrahedron(index_t tetrahedron) const;
   // Records that mapping.new_element replaces mapping.old_element.
   void set_updated_tetrahedron(const Mapping<index_t>& mapping);
+  // Records that each of `replacements`, in order, replaces `tetrahedron`: the same book as
+  // set_updated_tetrahedron({replacement, tetrahedron}) for each, with one lookup.
+  void set_updated_tetrahedra(index_t tetrahedron, absl::Span<const index_t> replacements);
   // Forgets every record and adds 1 to the stamp.
   void clean_tetrahedra_modifier();
   index_t tetrahedra_clean_stamp() const;

@@ -12,6 +12,7 @@
 
 #include <absl/container/inlined_vector.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -153,13 +154,32 @@ class ReadOnlyAttribute : public AttributeBase {
     values_[to_element] = detail::interpolate_values(values_, interpolation);
   }
   void compact(const std::vector<index_t>& old_to_new, index_t nb_kept) final {
-    for (std::size_t old = 0; old < old_to_new.size() && old < values_.size(); ++old) {
+    // Kept indices never exceed their old index and increase, so the kept values are moved
+    // forward one after another: two deque iterators instead of two indexings per value.
+    const std::size_t nb_old = std::min(old_to_new.size(), values_.size());
+    std::size_t old = 0;
+    while (old < nb_old && old_to_new[old] == old) {
+      ++old;
+    }
+    auto from = values_.begin() + static_cast<std::ptrdiff_t>(old);
+    // `to` stands at index `to_index`, where the next kept value goes when the kept indices
+    // are consecutive, as a deletion makes them.
+    auto to = from;
+    std::size_t to_index = old;
+    for (; old < nb_old; ++old, ++from) {
       const index_t kept = old_to_new[old];
-      // Kept indices never exceed their old index, so moving forward never overwrites a value
-      // that is still to be read.
-      if (kept != NO_ID && kept != old) {
-        values_[kept] = std::move(values_[old]);
+      if (kept == NO_ID) {
+        continue;
       }
+      if (kept != to_index) {
+        to += static_cast<std::ptrdiff_t>(kept) - static_cast<std::ptrdiff_t>(to_index);
+        to_index = kept;
+      }
+      if (kept != old) {
+        *to = std::move(*from);
+      }
+      ++to;
+      ++to_index;
     }
     values_.resize(nb_kept, default_value_);
   }

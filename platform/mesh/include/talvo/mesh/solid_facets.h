@@ -76,6 +76,10 @@ class KESMAR_MESH_EXPORT SolidFacets<3> {
   mutable std::atomic<bool> lookup_stale_{false};
   mutable std::mutex lookup_mutex_;
   mutable AttributeManager attributes_;
+  // False while every stored element is known to belong to a polyhedron (after enabling and
+  // after a deletion of isolated elements), until a polyhedron is deleted or one of its vertices
+  // replaced: the deletion of isolated elements then has nothing to look for.
+  bool may_hold_isolated_{false};
 };
 
 template <>
