@@ -2,7 +2,8 @@
 // split-collapses and cleans on real meshes, with the stores off and on, hashed (every record an
 // operation returns, the replacement lookups, the clean mappings, and the whole mesh state:
 // points, polyhedron vertices, adjacency with the neighbours' facets, vertex associations, store
-// contents, attributes) and compared with hashes recorded before the storage was reworked. A
+// contents, attributes) and compared with recorded hashes (last re-recorded when swaps began to
+// copy polyhedron attributes onto their new tetrahedra, a change of behaviour). A
 // change of layout must leave every observable index and order as it was; a mismatch names the
 // sequence, and the new hash for re-recording when a change of behaviour is intended.
 #include <absl/strings/str_cat.h>
@@ -326,11 +327,11 @@ TEST_P(RecordedStateHash, MatchesTheRecordedHash) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RealMeshes, RecordedStateHash,
-                         ::testing::Values(HashCase{"cube_1e3", false, 11, 0x7822e9a767822fbull},
-                                           HashCase{"cube_1e3", true, 11, 0xc9f107e1d0c7a700ull},
-                                           HashCase{"lshape_1e3", false, 23, 0xaa67541366bf30b7ull},
-                                           HashCase{"lshape_1e3", true, 23, 0xf0717233e2b0ad31ull},
-                                           HashCase{"cube_1e4", true, 37, 0xa66574a5a64769bull}));
+                         ::testing::Values(HashCase{"cube_1e3", false, 11, 0x4b39d272aba72eefull},
+                                           HashCase{"cube_1e3", true, 11, 0x50b8e9aa963fea78ull},
+                                           HashCase{"lshape_1e3", false, 23, 0x686b0dc527f1ce7full},
+                                           HashCase{"lshape_1e3", true, 23, 0x333c0d46fc292edull},
+                                           HashCase{"cube_1e4", true, 37, 0x94d8cb7406ae837bull}));
 
 }  // namespace
 }  // namespace talvo
