@@ -122,7 +122,10 @@ class EdgeCollapser {
   // The quality rule on the tetrahedra the collapse reshapes: each moved end's star off the
   // shell, that end moved to `target`, against the moved ends' stars as they are (the
   // improvement predicates' sets). The first reshaped tetrahedron that the rule refuses ends it.
-  bool passes_quality(const Stars& stars, std::array<bool, 2> moved, const Point<3>& target) const {
+  // With `keep_worst`, the reshaped tetrahedra must also stay at least as good as the moved
+  // stars' worst.
+  bool passes_quality(const Stars& stars, std::array<bool, 2> moved, const Point<3>& target,
+                      bool keep_worst = false) const {
     const RemeshQualityModel& quality = pass_.quality;
     double old_worst = std::numeric_limits<double>::infinity();
     for (std::size_t k = 0; k < 2; ++k) {
@@ -143,7 +146,12 @@ class EdgeCollapser {
         }
         Tetrahedron reshaped = pass_.solid.tetrahedron(around.polyhedron_id);
         reshaped.set_point(around.vertex_id, target);
-        if (quality.refuses_tetrahedron(old_worst, reshaped)) {
+        if (keep_worst) {
+          const double metric = quality.metric_of(quality.measure(reshaped));
+          if (metric < old_worst || quality.refuses(old_worst, metric)) {
+            return false;
+          }
+        } else if (quality.refuses_tetrahedron(old_worst, reshaped)) {
           return false;
         }
       }
@@ -159,8 +167,10 @@ class EdgeCollapser {
   // An inner edge whose midpoint would stretch a neighbour's edge too far, or spoil a
   // tetrahedron, goes to the centroid of the two ends' neighbours instead: when coarsening, the
   // edges left are mostly those next to earlier collapses, lopsided stars that the midpoint leaves
-  // lopsided. Only under a uniform sizing: a merged vertex takes the mean of its ends' sizes,
-  // which is the size at the midpoint, not at the centroid.
+  // lopsided. The centroid must not spoil the stars' worst tetrahedron: taken under the sizing
+  // rule alone, it lowered the worst figures on the remeshing rows. Only under a uniform sizing:
+  // a merged vertex takes the mean of its ends' sizes, which is the size at the midpoint, not at
+  // the centroid.
   bool try_collapse_to_middle(const PolyhedronFacetEdge& edge, const std::array<index_t, 2>& ends,
                               const Stars& stars) {
     if (!is_middle_allowed(ends)) {
@@ -169,7 +179,7 @@ class EdgeCollapser {
     // The merged vertex gets the mean of the ends' sizes.
     const double merged_size = pass_.sizing.edge_target(ends);
     const Point<3> middle = pass_.solid.edge_barycenter(ends);
-    if (passes_merged_position(edge, ends, stars, middle, merged_size)) {
+    if (passes_merged_position(edge, ends, stars, middle, merged_size, false)) {
       collapse_to(edge, ends, middle);
       return true;
     }
@@ -177,7 +187,7 @@ class EdgeCollapser {
       return false;
     }
     const Point<3> centroid = neighbours_centroid(stars, ends);
-    if (passes_merged_position(edge, ends, stars, centroid, merged_size)) {
+    if (passes_merged_position(edge, ends, stars, centroid, merged_size, true)) {
       collapse_to(edge, ends, centroid);
       return true;
     }
@@ -185,10 +195,11 @@ class EdgeCollapser {
   }
 
   bool passes_merged_position(const PolyhedronFacetEdge& edge, const std::array<index_t, 2>& ends,
-                              const Stars& stars, const Point<3>& target, double target_size) {
+                              const Stars& stars, const Point<3>& target, double target_size,
+                              bool keep_worst) {
     return !creates_long_edge(stars.neighbours[0], target, target_size, ends[1]) &&
            !creates_long_edge(stars.neighbours[1], target, target_size, ends[0]) &&
-           passes_quality(stars, {true, true}, target) &&
+           passes_quality(stars, {true, true}, target, keep_worst) &&
            test_validity(edge, target) == Refusal::none;
   }
 
