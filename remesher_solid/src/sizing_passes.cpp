@@ -182,6 +182,10 @@ std::vector<EdgeCandidate> short_edges_around(RemeshPass& pass,
   current.erase(std::unique(current.begin(), current.end()), current.end());
   for (const index_t vertex : current) {
     for (const index_t neighbour : solid.vertices_around_vertex(vertex)) {
+      // An edge between two merged vertices is listed from its smaller end only.
+      if (neighbour < vertex && std::binary_search(current.begin(), current.end(), neighbour)) {
+        continue;
+      }
       const std::array<index_t, 2> vertices{vertex, neighbour};
       const double length = solid.edge_length(vertices);
       if (length < SHORT * pass.sizing.edge_target(vertices)) {
