@@ -122,7 +122,10 @@ class EdgeCollapser {
   // The quality rule on the tetrahedra the collapse reshapes: each moved end's star off the
   // shell, that end moved to `target`, against the moved ends' stars as they are (the
   // improvement predicates' sets). The first reshaped tetrahedron that the rule refuses ends it.
-  bool passes_quality(const Stars& stars, std::array<bool, 2> moved, const Point<3>& target) const {
+  // With `keep_worst`, the reshaped tetrahedra must also stay at least as good as the moved
+  // stars' worst.
+  bool passes_quality(const Stars& stars, std::array<bool, 2> moved, const Point<3>& target,
+                      bool keep_worst = false) const {
     const RemeshQualityModel& quality = pass_.quality;
     double old_worst = std::numeric_limits<double>::infinity();
     for (std::size_t k = 0; k < 2; ++k) {
@@ -143,7 +146,12 @@ class EdgeCollapser {
         }
         Tetrahedron reshaped = pass_.solid.tetrahedron(around.polyhedron_id);
         reshaped.set_point(around.vertex_id, target);
-        if (quality.refuses_tetrahedron(old_worst, reshaped)) {
+        if (keep_worst) {
+          const double metric = quality.metric_of(quality.measure(reshaped));
+          if (metric < old_worst || quality.refuses(old_worst, metric)) {
+            return false;
+          }
+        } else if (quality.refuses_tetrahedron(old_worst, reshaped)) {
           return false;
         }
       }
@@ -156,27 +164,76 @@ class EdgeCollapser {
   // Allowed for an inner edge (both vertices off the border) and for an edge between two
   // non-feature vertices lying in one border plane, whose midpoint stays in that plane; the
   // planar rule then holds without the constraint modifier, which only collapses onto a vertex.
+  // An inner edge whose midpoint would stretch a neighbour's edge too far, or spoil a
+  // tetrahedron, goes to the centroid of the two ends' neighbours instead: when coarsening, the
+  // edges left are mostly those next to earlier collapses, lopsided stars that the midpoint leaves
+  // lopsided. The centroid must not spoil the stars' worst tetrahedron: taken under the sizing
+  // rule alone, it lowered the worst figures on the remeshing rows. Only under a uniform sizing:
+  // a merged vertex takes the mean of its ends' sizes, which is the size at the midpoint, not at
+  // the centroid.
   bool try_collapse_to_middle(const PolyhedronFacetEdge& edge, const std::array<index_t, 2>& ends,
                               const Stars& stars) {
     if (!is_middle_allowed(ends)) {
       return false;
     }
-    const Point<3> middle = pass_.solid.edge_barycenter(ends);
     // The merged vertex gets the mean of the ends' sizes.
-    const double middle_size = pass_.sizing.edge_target(ends);
-    if (creates_long_edge(stars.neighbours[0], middle, middle_size, ends[1]) ||
-        creates_long_edge(stars.neighbours[1], middle, middle_size, ends[0]) ||
-        !passes_quality(stars, {true, true}, middle) ||
-        test_validity(edge, middle) != Refusal::none) {
+    const double merged_size = pass_.sizing.edge_target(ends);
+    const Point<3> middle = pass_.solid.edge_barycenter(ends);
+    if (passes_merged_position(edge, ends, stars, middle, merged_size, false)) {
+      collapse_to(edge, ends, middle);
+      return true;
+    }
+    if (on_border_[ends[0]] || on_border_[ends[1]] || !pass_.sizing.is_uniform()) {
       return false;
     }
+    const Point<3> centroid = neighbours_centroid(stars, ends);
+    if (passes_merged_position(edge, ends, stars, centroid, merged_size, true)) {
+      collapse_to(edge, ends, centroid);
+      return true;
+    }
+    return false;
+  }
+
+  bool passes_merged_position(const PolyhedronFacetEdge& edge, const std::array<index_t, 2>& ends,
+                              const Stars& stars, const Point<3>& target, double target_size,
+                              bool keep_worst) {
+    return !creates_long_edge(stars.neighbours[0], target, target_size, ends[1]) &&
+           !creates_long_edge(stars.neighbours[1], target, target_size, ends[0]) &&
+           passes_quality(stars, {true, true}, target, keep_worst) &&
+           test_validity(edge, target) == Refusal::none;
+  }
+
+  // The centroid of the vertices joined to either end (each counted once, the ends left out).
+  Point<3> neighbours_centroid(const Stars& stars, const std::array<index_t, 2>& ends) {
+    ++stamp_;
+    seen_[ends[0]] = stamp_;
+    seen_[ends[1]] = stamp_;
+    std::array<double, 3> sum{0, 0, 0};
+    double count = 0;
+    for (const Neighbours& neighbours : stars.neighbours) {
+      for (const index_t neighbour : neighbours) {
+        if (seen_[neighbour] == stamp_) {
+          continue;
+        }
+        seen_[neighbour] = stamp_;
+        const Point<3>& point = pass_.solid.point(neighbour);
+        for (local_index_t d = 0; d < 3; ++d) {
+          sum[d] += point.value(d);
+        }
+        ++count;
+      }
+    }
+    return Point<3>{{sum[0] / count, sum[1] / count, sum[2] / count}};
+  }
+
+  void collapse_to(const PolyhedronFacetEdge& edge, const std::array<index_t, 2>& ends,
+                   const Point<3>& target) {
     const KeptSurfaces::Remembered references = pass_.surfaces.remember(ends);
     const TetrahedralSolidModifier::CollapseEdgeInfo collapse =
-        pass_.modifier.collapse_edge(edge, middle);
+        pass_.modifier.collapse_edge(edge, target);
     pass_.surfaces.restore(references, ends, collapse.vertex.new_element);
     pass_.forget_quality(collapse.modified_tetrahedra);
     on_border_.resize(pass_.solid.nb_vertices(), on_border_[ends[0]]);
-    return true;
   }
 
   bool is_middle_allowed(const std::array<index_t, 2>& ends) const {

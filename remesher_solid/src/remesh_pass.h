@@ -146,6 +146,7 @@ class Sizing {
       : per_vertex_(std::move(per_vertex)) {}
 
   double at(index_t vertex) const { return per_vertex_ ? per_vertex_->value(vertex) : uniform_; }
+  bool is_uniform() const { return !per_vertex_; }
   double edge_target(index_t first, index_t second) const {
     return per_vertex_ ? 0.5 * (at(first) + at(second)) : uniform_;
   }

@@ -129,18 +129,19 @@ void run_split_pass(RemeshPass& pass) {
   progress.finish();
 }
 
-void run_collapse_pass(RemeshPass& pass) {
+namespace {
+
+// Tries the candidates shortest first; returns the vertices the collapses merged (as numbered
+// when merged: later collapses may rename them again).
+std::vector<index_t> collapse_sweep(RemeshPass& pass, EdgeCollapser& collapser,
+                                    const std::vector<EdgeCandidate>& candidates,
+                                    ProgressReporter* progress) {
   const TetrahedralSolid<3>& solid = pass.solid;
-  // One sweep, shortest first. Queueing the short edges each collapse leaves was tried: on the
-  // cube meshes it collapsed under 1% more edges for a slower pass.
-  const std::vector<EdgeCandidate> candidates = edges_by_length(
-      solid, pass.sizing, [](double length, double target) { return length < SHORT * target; },
-      false);
-  ProgressReporter progress{pass.options, pass.statistics.iteration, pass.statistics.pass,
-                            static_cast<index_t>(candidates.size())};
-  EdgeCollapser collapser{pass};
+  std::vector<index_t> merged;
   for (index_t i = 0; i < candidates.size(); ++i) {
-    progress.advance(i);
+    if (progress != nullptr) {
+      progress->advance(i);
+    }
     // Earlier collapses rename vertices: follow them, and drop edges that vanished or grew.
     const std::optional<index_t> first = pass.modifier.updated_vertex(candidates[i].vertices[0]);
     const std::optional<index_t> second = pass.modifier.updated_vertex(candidates[i].vertices[1]);
@@ -154,9 +155,63 @@ void run_collapse_pass(RemeshPass& pass) {
     if (const std::optional<PolyhedronFacetEdge> edge =
             solid.polyhedron_facet_edge_from_vertices(vertices)) {
       ++pass.statistics.candidates;
-      count(pass.statistics, collapser.try_collapse(*edge));
+      const Refusal refusal = collapser.try_collapse(*edge);
+      count(pass.statistics, refusal);
+      if (refusal == Refusal::none) {
+        merged.push_back(vertices[0]);
+      }
     }
   }
+  return merged;
+}
+
+// The short edges at the vertices that collapses merged, shortest first: the edges a collapse
+// shortened (its star pulled in) and the ones refused earlier whose neighbourhood has changed.
+std::vector<EdgeCandidate> short_edges_around(RemeshPass& pass,
+                                              const std::vector<index_t>& merged) {
+  const TetrahedralSolid<3>& solid = pass.solid;
+  std::vector<EdgeCandidate> candidates;
+  std::vector<index_t> current;
+  current.reserve(merged.size());
+  for (const index_t vertex : merged) {
+    if (const std::optional<index_t> updated = pass.modifier.updated_vertex(vertex)) {
+      current.push_back(*updated);
+    }
+  }
+  std::sort(current.begin(), current.end());
+  current.erase(std::unique(current.begin(), current.end()), current.end());
+  for (const index_t vertex : current) {
+    for (const index_t neighbour : solid.vertices_around_vertex(vertex)) {
+      // An edge between two merged vertices is listed from its smaller end only.
+      if (neighbour < vertex && std::binary_search(current.begin(), current.end(), neighbour)) {
+        continue;
+      }
+      const std::array<index_t, 2> vertices{vertex, neighbour};
+      const double length = solid.edge_length(vertices);
+      if (length < SHORT * pass.sizing.edge_target(vertices)) {
+        candidates.push_back({length, vertices});
+      }
+    }
+  }
+  std::sort(candidates.begin(), candidates.end(),
+            [](const EdgeCandidate& a, const EdgeCandidate& b) { return a.length < b.length; });
+  return candidates;
+}
+
+}  // namespace
+
+void run_collapse_pass(RemeshPass& pass) {
+  const TetrahedralSolid<3>& solid = pass.solid;
+  const std::vector<EdgeCandidate> candidates = edges_by_length(
+      solid, pass.sizing, [](double length, double target) { return length < SHORT * target; },
+      false);
+  ProgressReporter progress{pass.options, pass.statistics.iteration, pass.statistics.pass,
+                            static_cast<index_t>(candidates.size())};
+  EdgeCollapser collapser{pass};
+  std::vector<index_t> merged = collapse_sweep(pass, collapser, candidates, &progress);
+  // A second sweep over the short edges around the merged vertices, whose stars the first one
+  // changed after their edges had been tried.
+  collapse_sweep(pass, collapser, short_edges_around(pass, merged), nullptr);
   progress.finish();
 }
 

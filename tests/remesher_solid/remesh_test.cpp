@@ -177,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(RealMeshes, RemeshGuarantees,
                                          RemeshCase{"lshape_1e3", 1.0, 3},
                                          RemeshCase{"cube_1e3", 0.6, 2},
                                          RemeshCase{"lshape_1e3", 1.6, 2},
-                                         RemeshCase{"cube_1e4", 1.0, 1}),
+                                         RemeshCase{"cube_1e4", 1.0, 1},
+                                         RemeshCase{"cube_1e4", 2.0, 1}),
                          case_name);
 
 TEST(MeshQuality, KnownTetrahedra) {

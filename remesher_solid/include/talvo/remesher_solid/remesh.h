@@ -4,8 +4,10 @@
 // Each iteration runs, in this order, the passes the options enable:
 // - split: edges longer than 4/3 h are split at their midpoint, longest first;
 // - collapse: edges shorter than 4/5 h are collapsed, shortest first, to their midpoint when both
-//   vertices are inner or lie in one border plane, otherwise onto one of their vertices, unless
-//   that would create an edge longer than 4/3 h;
+//   vertices are inner or lie in one border plane (an inner edge under a uniform h whose midpoint
+//   fails goes to the centroid of its ends' neighbours), otherwise onto one of their vertices,
+//   unless that would create an edge longer than 4/3 h; a second sweep then tries the short edges
+//   around the vertices the first one merged;
 // - flip: facet flips (2-3) and edge swaps, each applied when the worst tetrahedron of the
 //   changed region gets better (by mean ratio, see mesh_quality.h);
 // - smooth: each free vertex is moved towards the centroid of its neighbours (border vertices
