@@ -34,6 +34,7 @@
 #endif
 
 #include "talvo/geometry/measures.h"
+#include "remesher_bench_meshes.h"
 #include "talvo/mesh/mesh_io.h"
 #include "talvo/mesh/tetrahedral_solid.h"
 #include "talvo/mesh/tetrahedral_solid_builder.h"
@@ -45,29 +46,8 @@ namespace {
 using talvo::index_t;
 using talvo::TetrahedralSolid;
 using Clock = std::chrono::steady_clock;
-
-// cube_1e6 comes from scripts/make_bench_mesh.sh (build/bench-data, or TALVO_BENCH_DATA_DIR).
-std::string mesh_base(const std::string& name) {
-  if (name != "cube_1e6") {
-    return std::string{TALVO_TEST_DATA_DIR} + "/" + name + ".1";
-  }
-  const char* dir = std::getenv("TALVO_BENCH_DATA_DIR");
-  return (dir ? std::string{dir} : std::string{TALVO_TEST_DATA_DIR} + "/../../build/bench-data") +
-         "/" + name + ".1";
-}
-
-bool skipped_without_mesh(benchmark::State& state, const std::string& name) {
-  if (std::ifstream{mesh_base(name) + ".node"}) {
-    return false;
-  }
-  state.SkipWithError("mesh missing: run scripts/make_bench_mesh.sh");
-  return true;
-}
-
-void read_mesh(const std::string& name, TetrahedralSolid<3>& solid) {
-  const std::string base = mesh_base(name);
-  talvo::read_tetgen_solid(base + ".node", base + ".ele", solid);
-}
+using talvo::bench::read_mesh;
+using talvo::bench::skipped_without_mesh;
 
 void add_quality(benchmark::State& state, const std::string& prefix,
                  const talvo::MeshQuality& quality) {
@@ -229,7 +209,7 @@ void netgen_optimize(benchmark::State& state, const std::string& name) {
     TetrahedralSolid<3> solid;
     read_mesh(name, solid);
     before = talvo::measure_mesh_quality(solid, 0);
-    const std::string base = mesh_base(name);
+    const std::string base = talvo::bench::mesh_base(name);
     const std::string command = "/usr/bin/python3 " + script + " " + base + ".node " + base +
                                 ".ele " + out + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) {
