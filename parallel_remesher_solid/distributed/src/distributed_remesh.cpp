@@ -9,6 +9,7 @@
 
 #include <absl/strings/str_cat.h>
 
+#include "byte_messages.h"
 #include "rounds.h"
 #include "talvo/parallel_remesher_solid/parallel_remesher_solid_exception.h"
 #include "talvo/parallel_remesher_solid/solid_partition.h"
@@ -173,20 +174,6 @@ RemeshedPart read_result(ByteReader& reader) {
   return part;
 }
 
-void send(const std::vector<char>& bytes, int rank, int tag, MPI_Comm communicator) {
-  MPI_Send(bytes.data(), static_cast<int>(bytes.size()), MPI_BYTE, rank, tag, communicator);
-}
-
-std::vector<char> receive(int rank, int tag, MPI_Comm communicator) {
-  MPI_Status status;
-  MPI_Probe(rank, tag, communicator, &status);
-  int size = 0;
-  MPI_Get_count(&status, MPI_BYTE, &size);
-  std::vector<char> bytes(static_cast<std::size_t>(size));
-  MPI_Recv(bytes.data(), size, MPI_BYTE, rank, tag, communicator, MPI_STATUS_IGNORE);
-  return bytes;
-}
-
 // A rank's reply for its parts: a failure message (empty when none), then the remeshed parts.
 std::vector<char> remesh_parts_to_reply(const std::vector<PartMesh>& parts,
                                         const RemeshOptions& options, index_t nb_threads) {
@@ -211,7 +198,7 @@ std::vector<char> remesh_parts_to_reply(const std::vector<PartMesh>& parts,
 // The other ranks: a round's parts in, remeshed parts out, until rank 0 says stop.
 void serve(index_t nb_threads, MPI_Comm communicator) {
   for (;;) {
-    const std::vector<char> command_bytes = receive(0, COMMAND_TAG, communicator);
+    const std::vector<char> command_bytes = internal::receive_bytes(0, COMMAND_TAG, communicator);
     ByteReader command{command_bytes};
     if (command.value<Command>() == Command::stop) {
       return;
@@ -220,11 +207,12 @@ void serve(index_t nb_threads, MPI_Comm communicator) {
     const auto nb_parts = command.value<std::uint64_t>();
     std::vector<PartMesh> parts;
     for (std::uint64_t i = 0; i < nb_parts; ++i) {
-      const std::vector<char> part_bytes = receive(0, PART_TAG, communicator);
+      const std::vector<char> part_bytes = internal::receive_bytes(0, PART_TAG, communicator);
       ByteReader reader{part_bytes};
       parts.push_back(read_part(reader));
     }
-    send(remesh_parts_to_reply(parts, options, nb_threads), 0, RESULT_TAG, communicator);
+    internal::send_bytes(remesh_parts_to_reply(parts, options, nb_threads), 0, RESULT_TAG,
+                         communicator);
   }
 }
 
@@ -252,18 +240,18 @@ class PartScatterer {
       command.value(Command::round);
       write_options(command, options);
       command.value(static_cast<std::uint64_t>(by_rank[rank].size()));
-      send(command.bytes(), rank, COMMAND_TAG, communicator_);
+      internal::send_bytes(command.bytes(), rank, COMMAND_TAG, communicator_);
       for (const PartMesh& part : by_rank[rank]) {
         ByteWriter writer;
         write_part(writer, part);
-        send(writer.bytes(), rank, PART_TAG, communicator_);
+        internal::send_bytes(writer.bytes(), rank, PART_TAG, communicator_);
       }
       by_rank[rank].clear();
     }
     std::vector<std::vector<char>> replies(nb_ranks_);
     replies[0] = remesh_parts_to_reply(by_rank[0], options, nb_threads_);
     for (int rank = 1; rank < nb_ranks_; ++rank) {
-      replies[rank] = receive(rank, RESULT_TAG, communicator_);
+      replies[rank] = internal::receive_bytes(rank, RESULT_TAG, communicator_);
     }
     std::vector<RemeshedPart> remeshed(nb_parts);
     for (int rank = 0; rank < nb_ranks_; ++rank) {
@@ -292,7 +280,7 @@ void stop_serving(int nb_ranks, MPI_Comm communicator) {
   ByteWriter command;
   command.value(Command::stop);
   for (int rank = 1; rank < nb_ranks; ++rank) {
-    send(command.bytes(), rank, COMMAND_TAG, communicator);
+    internal::send_bytes(command.bytes(), rank, COMMAND_TAG, communicator);
   }
 }
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <vector>
+
+#include "byte_messages.h"
 #include "support/mesh_fixtures.h"
 #include "talvo/distributed_remesher_solid/distributed_remesh.h"
 #include "talvo/mesh/tetrahedral_solid.h"
@@ -101,6 +105,31 @@ TEST(DistributedRemesh, RefusalReachesEveryRank) {
                TalvoCommonParallelRemesherSolidException);
   if (world_rank() == 0) {
     EXPECT_EQ(solid.nb_polyhedra(), 2u);
+  }
+}
+
+// Messages go in pieces: with pieces of 1000 bytes, rank 0 sends each other rank a message of
+// 10,500 bytes (11 pieces, the last one short) and an empty one; each arrives whole, in order.
+TEST(DistributedRemesh, MessagesLongerThanAPieceArriveWhole) {
+  int nb_ranks = 1;
+  MPI_Comm_size(MPI_COMM_WORLD, &nb_ranks);
+  constexpr int TAG = 77;
+  constexpr std::size_t PIECE = 1000;
+  const auto pattern = [](int rank) {
+    std::vector<char> bytes(10500);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      bytes[i] = static_cast<char>((i * 31 + static_cast<std::size_t>(rank)) % 251);
+    }
+    return bytes;
+  };
+  if (world_rank() == 0) {
+    for (int rank = 1; rank < nb_ranks; ++rank) {
+      internal::send_bytes(pattern(rank), rank, TAG, MPI_COMM_WORLD, PIECE);
+      internal::send_bytes({}, rank, TAG, MPI_COMM_WORLD, PIECE);
+    }
+  } else {
+    EXPECT_EQ(internal::receive_bytes(0, TAG, MPI_COMM_WORLD, PIECE), pattern(world_rank()));
+    EXPECT_TRUE(internal::receive_bytes(0, TAG, MPI_COMM_WORLD, PIECE).empty());
   }
 }
 
