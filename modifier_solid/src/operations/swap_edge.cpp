@@ -57,14 +57,19 @@ DoSwapEdge::DoSwapEdge(ModifierState& state, const PolyhedronFacetEdge& edge, in
         solid_.edge_barycenter(edge_vertices_), ExceptionType::data,
         "[DoSwapEdge] Given apex is not in the one ring vertices");
   }
+  const bool indexed = around_.size() > MAX_SCANNED_SHELL;
   for (const index_t tetrahedron : around_) {
     const ShellTetrahedron record = read_shell_tetrahedron(tetrahedron);
-    const index_t position = static_cast<index_t>(records_.size());
-    vertex_pair_to_tetrahedron_info_.insert({{record.a, record.b}}, position);
-    vertex_pair_to_tetrahedron_info_.insert({{record.b, record.a}}, position);
+    if (indexed) {
+      const index_t position = static_cast<index_t>(records_.size());
+      vertex_pair_to_tetrahedron_info_.insert({{record.a, record.b}}, position);
+      vertex_pair_to_tetrahedron_info_.insert({{record.b, record.a}}, position);
+    }
     records_.push_back(record);
   }
-  vertex_pair_to_tetrahedron_info_.freeze();
+  if (indexed) {
+    vertex_pair_to_tetrahedron_info_.freeze();
+  }
 }
 
 DoSwapEdge::ShellTetrahedron DoSwapEdge::read_shell_tetrahedron(index_t tetrahedron) const {
@@ -102,14 +107,82 @@ DoSwapEdge::ShellTetrahedron DoSwapEdge::read_shell_tetrahedron(index_t tetrahed
 }
 
 const DoSwapEdge::ShellTetrahedron* DoSwapEdge::find_record(index_t v, index_t w) const {
+  if (records_.size() <= MAX_SCANNED_SHELL) {
+    // The first record holding the pair, as the index would answer.
+    for (const ShellTetrahedron& record : records_) {
+      if ((record.a == v && record.b == w) || (record.a == w && record.b == v)) {
+        return &record;
+      }
+    }
+    return nullptr;
+  }
   const std::optional<index_t> position = vertex_pair_to_tetrahedron_info_.find({{v, w}});
   return position ? &records_[*position] : nullptr;
 }
 
 SwapEdgeInfo DoSwapEdge::swap() {
+  if (ring_.size() == 3) {
+    return swap_ring_of_three();
+  }
   SwapEdgeInfo info;
   create_fan(info);
   glue_fan(info);
+  finish(info);
+  return info;
+}
+
+// The fan of a ring of three has one position, (v, w) after the apex: two tetrahedra, no glue
+// between positions, and the two shell tetrahedra through the apex hand their outer facets to
+// it. The steps and their order are those of the general fan (the records list the same pairs
+// in the same order), without its position table and with every record vector sized once.
+SwapEdgeInfo DoSwapEdge::swap_ring_of_three() {
+  const std::size_t k =
+      static_cast<std::size_t>(std::find(ring_.begin(), ring_.end(), apex_) - ring_.begin());
+  const index_t v = ring_[(k + 1) % 3];
+  const index_t w = ring_[(k + 2) % 3];
+  const index_t e0 = edge_vertices_[0];
+  const index_t e1 = edge_vertices_[1];
+  SwapEdgeInfo info;
+  info.new_tetrahedra.reserve(2);
+  info.new_facets.reserve(2);
+  info.facet_pairs.reserve(6);
+  RingPosition position;
+  position.below_apex = builder_.create_tetrahedron({apex_, v, w, e1});
+  position.above_apex = builder_.create_tetrahedron({e0, apex_, v, w});
+  builder_.set_polyhedron_adjacent({position.below_apex, 3}, position.above_apex);
+  builder_.set_polyhedron_adjacent({position.above_apex, 0}, position.below_apex);
+  const ShellTetrahedron* record = find_record(v, w);
+  if (record != nullptr) {
+    take_over_outer_facets(*record, {position.below_apex, 0}, {position.above_apex, 1}, info);
+  }
+  inherit_attributes(record != nullptr ? *record : records_.front(), position);
+  info.new_tetrahedra.push_back(position.below_apex);
+  info.new_tetrahedra.push_back(position.above_apex);
+  info.new_facets.emplace_back(position.below_apex, 3);
+  info.new_facets.emplace_back(position.above_apex, 0);
+  // The general fan visits the ring in order: (apex, v) at position k, (w, apex) at k - 1.
+  const auto take_over_apex_v = [&] {
+    if (const ShellTetrahedron* through_v = find_record(apex_, v)) {
+      take_over_outer_facets(*through_v, {position.below_apex, 2}, {position.above_apex, 3}, info);
+    }
+  };
+  const auto take_over_apex_w = [&] {
+    if (const ShellTetrahedron* through_w = find_record(apex_, w)) {
+      take_over_outer_facets(*through_w, {position.below_apex, 1}, {position.above_apex, 2}, info);
+    }
+  };
+  if (k == 0) {
+    take_over_apex_v();
+    take_over_apex_w();
+  } else {
+    take_over_apex_w();
+    take_over_apex_v();
+  }
+  finish(info);
+  return info;
+}
+
+void DoSwapEdge::finish(SwapEdgeInfo& info) {
   for (const ShellTetrahedron& record : records_) {
     state_.retire_tetrahedron(record.tetrahedron);
   }
@@ -124,7 +197,6 @@ SwapEdgeInfo DoSwapEdge::swap() {
     info.removed_polyhedron_vertices.emplace_back(record.tetrahedron, record.local_a);
   }
   info.edge_vertices = edge_vertices_;
-  return info;
 }
 
 void DoSwapEdge::create_fan(SwapEdgeInfo& info) {

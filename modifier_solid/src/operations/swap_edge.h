@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -80,12 +81,19 @@ class DoSwapEdge {
     absl::InlinedVector<std::pair<std::uint64_t, index_t>, 20> entries_;
   };
 
+  // Shells up to this size find their records by a scan, which costs less than sorting an
+  // index; larger ones build the index.
+  static constexpr std::size_t MAX_SCANNED_SHELL = 8;
+
   ShellTetrahedron read_shell_tetrahedron(index_t tetrahedron) const;
   index_t ring_vertex(std::size_t i) const { return ring_[i % ring_.size()]; }
   std::size_t previous(std::size_t i) const { return i == 0 ? ring_.size() - 1 : i - 1; }
   std::size_t next(std::size_t i) const { return i + 1 == ring_.size() ? 0 : i + 1; }
   const ShellTetrahedron* find_record(index_t v, index_t w) const;
 
+  SwapEdgeInfo swap_ring_of_three();
+  // Retires the shell, updates the facet flags and lists what was removed.
+  void finish(SwapEdgeInfo& info);
   void create_fan(SwapEdgeInfo& info);
   void glue_fan(SwapEdgeInfo& info);
   // Glues two new facets to the neighbours across the shell tetrahedron's facets opposite e0

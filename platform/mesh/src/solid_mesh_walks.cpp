@@ -206,8 +206,22 @@ std::optional<index_t> SolidMesh<3>::polyhedron_around_edge(
   }
   std::optional<index_t> found;
   PolyhedraAroundVertex reached;
+  if (vertices[0] == vertices[1]) {
+    walk_around_vertex(*start, reached, [&](const PolyhedronVertex& polyhedron_vertex) {
+      if (edge_vertices_in_polyhedron(polyhedron_vertex.polyhedron_id, vertices)) {
+        found = polyhedron_vertex.polyhedron_id;
+        return true;
+      }
+      return false;
+    });
+    return found;
+  }
+  // Every polyhedron the walk reaches holds the first vertex: it holds the edge when it holds
+  // the second one anywhere.
+  const index_t other = vertices[1];
   walk_around_vertex(*start, reached, [&](const PolyhedronVertex& polyhedron_vertex) {
-    if (edge_vertices_in_polyhedron(polyhedron_vertex.polyhedron_id, vertices)) {
+    const std::array<index_t, 4>& held = polyhedra_[polyhedron_vertex.polyhedron_id].vertices;
+    if (held[0] == other || held[1] == other || held[2] == other || held[3] == other) {
       found = polyhedron_vertex.polyhedron_id;
       return true;
     }

@@ -4,6 +4,7 @@
 // heap hash set.
 #pragma once
 
+#include <absl/base/attributes.h>
 #include <absl/container/flat_hash_set.h>
 
 #include <algorithm>
@@ -20,7 +21,7 @@ class VisitedSet {
   VisitedSet() { linear_.fill(NO_ID); }
 
   // Returns whether `value` was not in the set yet. REQUIRES: value != NO_ID.
-  bool insert(index_t value) {
+  ABSL_ATTRIBUTE_ALWAYS_INLINE bool insert(index_t value) {
     if (stage_ == Stage::linear) {
       if (linear_contains(value)) {
         return false;
@@ -46,7 +47,7 @@ class VisitedSet {
       }
       move_to_heap();
     }
-    return heap_.insert(value).second;
+    return insert_in_heap(value);
   }
 
   bool contains(index_t value) const {
@@ -88,7 +89,10 @@ class VisitedSet {
     return found;
   }
 
-  void move_to_table() {
+  // Out of line, so that the two usual stages inline into the walks.
+  ABSL_ATTRIBUTE_NOINLINE bool insert_in_heap(index_t value) { return heap_.insert(value).second; }
+
+  ABSL_ATTRIBUTE_NOINLINE void move_to_table() {
     table_.fill(NO_ID);
     for (const index_t stored : linear_) {
       std::size_t slot = first_slot(stored);
@@ -100,7 +104,7 @@ class VisitedSet {
     stage_ = Stage::table;
   }
 
-  void move_to_heap() {
+  ABSL_ATTRIBUTE_NOINLINE void move_to_heap() {
     for (const index_t stored : table_) {
       if (stored != NO_ID) {
         heap_.insert(stored);
