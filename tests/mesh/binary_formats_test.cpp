@@ -17,6 +17,7 @@
 #include <string>
 
 #include "support/mesh_fixtures.h"
+#include "support/referenced_mesh_checks.h"
 #include "support/temp_files.h"
 #include "talvo/basic/exception.h"
 #include "talvo/mesh/mesh_formats.h"
@@ -56,19 +57,7 @@ ReferencedMeshArrays small_mesh() {
   return mesh;
 }
 
-void expect_same_mesh(const ReferencedMeshArrays& expected, const ReferencedMeshArrays& found,
-                      double tolerance = 0) {
-  ASSERT_EQ(found.points.size(), expected.points.size());
-  for (std::size_t p = 0; p < expected.points.size(); ++p) {
-    for (int axis = 0; axis < 3; ++axis) {
-      ASSERT_NEAR(found.points[p].value(axis), expected.points[p].value(axis), tolerance) << p;
-    }
-  }
-  EXPECT_EQ(found.tetrahedra, expected.tetrahedra);
-  EXPECT_EQ(found.tetrahedron_regions, expected.tetrahedron_regions);
-  EXPECT_EQ(found.triangles, expected.triangles);
-  EXPECT_EQ(found.triangle_references, expected.triangle_references);
-}
+using test::expect_same_mesh;
 
 // Bytes of numbers in a chosen byte order.
 class Bytes {
