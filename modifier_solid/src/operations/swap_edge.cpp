@@ -140,26 +140,11 @@ SwapEdgeInfo DoSwapEdge::swap_ring_of_three() {
       static_cast<std::size_t>(std::find(ring_.begin(), ring_.end(), apex_) - ring_.begin());
   const index_t v = ring_[(k + 1) % 3];
   const index_t w = ring_[(k + 2) % 3];
-  const index_t e0 = edge_vertices_[0];
-  const index_t e1 = edge_vertices_[1];
   SwapEdgeInfo info;
   info.new_tetrahedra.reserve(2);
   info.new_facets.reserve(2);
   info.facet_pairs.reserve(6);
-  RingPosition position;
-  position.below_apex = builder_.create_tetrahedron({apex_, v, w, e1});
-  position.above_apex = builder_.create_tetrahedron({e0, apex_, v, w});
-  builder_.set_polyhedron_adjacent({position.below_apex, 3}, position.above_apex);
-  builder_.set_polyhedron_adjacent({position.above_apex, 0}, position.below_apex);
-  const ShellTetrahedron* record = find_record(v, w);
-  if (record != nullptr) {
-    take_over_outer_facets(*record, {position.below_apex, 0}, {position.above_apex, 1}, info);
-  }
-  inherit_attributes(record != nullptr ? *record : records_.front(), position);
-  info.new_tetrahedra.push_back(position.below_apex);
-  info.new_tetrahedra.push_back(position.above_apex);
-  info.new_facets.emplace_back(position.below_apex, 3);
-  info.new_facets.emplace_back(position.above_apex, 0);
+  const RingPosition position = create_position(v, w, info);
   // The general fan visits the ring in order: (apex, v) at position k, (w, apex) at k - 1.
   const auto take_over_apex_v = [&] {
     if (const ShellTetrahedron* through_v = find_record(apex_, v)) {
@@ -200,8 +185,6 @@ void DoSwapEdge::finish(SwapEdgeInfo& info) {
 }
 
 void DoSwapEdge::create_fan(SwapEdgeInfo& info) {
-  const index_t e0 = edge_vertices_[0];
-  const index_t e1 = edge_vertices_[1];
   positions_.resize(ring_.size());
   info.new_tetrahedra.reserve(2 * ring_.size());
   info.new_facets.reserve(6 * ring_.size());
@@ -218,24 +201,30 @@ void DoSwapEdge::create_fan(SwapEdgeInfo& info) {
       position.state = RingState::apex_second;
       continue;
     }
-    position.state = RingState::created;
-    position.below_apex = builder_.create_tetrahedron({apex_, v, w, e1});
-    position.above_apex = builder_.create_tetrahedron({e0, apex_, v, w});
-    builder_.set_polyhedron_adjacent({position.below_apex, 3}, position.above_apex);
-    builder_.set_polyhedron_adjacent({position.above_apex, 0}, position.below_apex);
-    const ShellTetrahedron* record = find_record(v, w);
-    if (record != nullptr) {
-      take_over_outer_facets(*record, {position.below_apex, 0}, {position.above_apex, 1}, info);
-    }
-    // Both new tetrahedra take over the outer facets of the shell tetrahedron (e0, e1, v, w)
-    // where it exists, and its attributes (a region, say); otherwise they inherit those of the
-    // shell's first tetrahedron.
-    inherit_attributes(record != nullptr ? *record : records_.front(), position);
-    info.new_tetrahedra.push_back(position.below_apex);
-    info.new_tetrahedra.push_back(position.above_apex);
-    info.new_facets.emplace_back(position.below_apex, 3);
-    info.new_facets.emplace_back(position.above_apex, 0);
+    position = create_position(v, w, info);
   }
+}
+
+DoSwapEdge::RingPosition DoSwapEdge::create_position(index_t v, index_t w, SwapEdgeInfo& info) {
+  RingPosition position;
+  position.state = RingState::created;
+  position.below_apex = builder_.create_tetrahedron({apex_, v, w, edge_vertices_[1]});
+  position.above_apex = builder_.create_tetrahedron({edge_vertices_[0], apex_, v, w});
+  builder_.set_polyhedron_adjacent({position.below_apex, 3}, position.above_apex);
+  builder_.set_polyhedron_adjacent({position.above_apex, 0}, position.below_apex);
+  const ShellTetrahedron* record = find_record(v, w);
+  if (record != nullptr) {
+    take_over_outer_facets(*record, {position.below_apex, 0}, {position.above_apex, 1}, info);
+  }
+  // Both new tetrahedra take over the outer facets of the shell tetrahedron (e0, e1, v, w)
+  // where it exists, and its attributes (a region, say); otherwise they inherit those of the
+  // shell's first tetrahedron.
+  inherit_attributes(record != nullptr ? *record : records_.front(), position);
+  info.new_tetrahedra.push_back(position.below_apex);
+  info.new_tetrahedra.push_back(position.above_apex);
+  info.new_facets.emplace_back(position.below_apex, 3);
+  info.new_facets.emplace_back(position.above_apex, 0);
+  return position;
 }
 
 void DoSwapEdge::glue_fan(SwapEdgeInfo& info) {

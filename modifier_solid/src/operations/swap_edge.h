@@ -95,11 +95,14 @@ class DoSwapEdge {
   // Retires the shell, updates the facet flags and lists what was removed.
   void finish(SwapEdgeInfo& info);
   void create_fan(SwapEdgeInfo& info);
+  // The two new tetrahedra between ring vertices v and w, glued to each other, to the outer
+  // neighbours of the shell tetrahedron (e0, e1, v, w) where it exists, and listed in `info`.
+  RingPosition create_position(index_t v, index_t w, SwapEdgeInfo& info);
   void glue_fan(SwapEdgeInfo& info);
-  // Glues two new facets to the neighbours across the shell tetrahedron's facets opposite e0
-  // and e1 (each if it has one) and reports the pairs.
   // Copies the shell tetrahedron's assignable attributes to the position's two new tetrahedra.
   void inherit_attributes(const ShellTetrahedron& record, const RingPosition& position);
+  // Glues two new facets to the neighbours across the shell tetrahedron's facets opposite e0
+  // and e1 (each if it has one) and reports the pairs.
   void take_over_outer_facets(const ShellTetrahedron& record, const PolyhedronFacet& opposite_e0,
                               const PolyhedronFacet& opposite_e1, SwapEdgeInfo& info);
   void connect(const std::optional<PolyhedronFacet>& neighbour, const PolyhedronFacet& created);
