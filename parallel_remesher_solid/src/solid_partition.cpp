@@ -19,6 +19,26 @@
 namespace talvo {
 namespace {
 
+// Fills the empty solid of `builder` with the points and the tetrahedra, and their adjacency
+// (NO_ID on the border).
+void append_mesh(const std::vector<Point<3>>& points,
+                 const std::vector<std::array<index_t, 4>>& tetrahedra,
+                 const std::vector<std::array<index_t, 4>>& adjacents,
+                 TetrahedralSolidBuilder<3>& builder) {
+  builder.reserve(static_cast<index_t>(points.size()), static_cast<index_t>(tetrahedra.size()));
+  for (const Point<3>& point : points) {
+    builder.create_point(point);
+  }
+  builder.create_tetrahedra(tetrahedra);
+  for (index_t t = 0; t < tetrahedra.size(); ++t) {
+    for (local_index_t f = 0; f < 4; ++f) {
+      if (adjacents[t][f] != NO_ID) {
+        builder.set_polyhedron_adjacent({t, f}, adjacents[t][f]);
+      }
+    }
+  }
+}
+
 // The three vertices of facet `f` (the one opposite vertex f), sorted.
 std::array<index_t, 3> sorted_facet(const std::array<index_t, 4>& tetrahedron, local_index_t f) {
   std::array<index_t, 3> facet;
@@ -134,19 +154,7 @@ void write_soup_to_solid(const TetrahedralSoup& soup, TetrahedralSolid<3>& solid
     builder.facets_builder().delete_isolated_facets();
   }
   builder.delete_isolated_vertices();
-  builder.reserve(static_cast<index_t>(soup.points.size()),
-                  static_cast<index_t>(soup.tetrahedra.size()));
-  for (const Point<3>& point : soup.points) {
-    builder.create_point(point);
-  }
-  builder.create_tetrahedra(soup.tetrahedra);
-  for (index_t t = 0; t < soup.tetrahedra.size(); ++t) {
-    for (local_index_t f = 0; f < 4; ++f) {
-      if (soup.adjacents[t][f] != NO_ID) {
-        builder.set_polyhedron_adjacent({t, f}, soup.adjacents[t][f]);
-      }
-    }
-  }
+  append_mesh(soup.points, soup.tetrahedra, soup.adjacents, builder);
 }
 
 std::vector<index_t> partition_tetrahedra(const TetrahedralSoup& soup, index_t nb_parts,
@@ -556,19 +564,7 @@ PartMesh extract_part(const TetrahedralSoup& soup, const std::vector<index_t>& t
 std::unique_ptr<TetrahedralSolid<3>> part_solid(const PartMesh& part) {
   auto solid = std::make_unique<TetrahedralSolid<3>>();
   TetrahedralSolidBuilder<3> builder{*solid};
-  builder.reserve(static_cast<index_t>(part.points.size()),
-                  static_cast<index_t>(part.tetrahedra.size()));
-  for (const Point<3>& point : part.points) {
-    builder.create_point(point);
-  }
-  builder.create_tetrahedra(part.tetrahedra);
-  for (index_t t = 0; t < part.tetrahedra.size(); ++t) {
-    for (local_index_t f = 0; f < 4; ++f) {
-      if (part.adjacents[t][f] != NO_ID) {
-        builder.set_polyhedron_adjacent({t, f}, part.adjacents[t][f]);
-      }
-    }
-  }
+  append_mesh(part.points, part.tetrahedra, part.adjacents, builder);
   return solid;
 }
 
