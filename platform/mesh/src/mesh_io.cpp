@@ -169,6 +169,19 @@ std::pair<std::vector<Point<3>>, long long> read_nodes(TetgenTokens tokens) {
   return {std::move(points), first_index};
 }
 
+// A vertex of element `element` of the given kind ("tetrahedron", "face"; `what` names the token
+// in errors), as a point index from 0: the file numbers points from `first_index`.
+index_t read_point_number(TetgenTokens& tokens, long long first_index, std::size_t nb_points,
+                          std::string_view kind, std::string_view what, long long element) {
+  const long long number = tokens.next_integer(what);
+  // Compared before subtracting: the number may be any 64-bit value.
+  if (number < first_index || number - first_index >= static_cast<long long>(nb_points)) {
+    tokens.fail_at(absl::StrCat(std::string{kind}, " ", element + first_index, " refers to point ", number,
+                                ", which does not exist"));
+  }
+  return static_cast<index_t>(number - first_index);
+}
+
 // With `regions`, also the first attribute of each tetrahedron when every one of them is a whole
 // number (an attribute of real values is no region: all regions are then 0).
 std::vector<std::array<index_t, 4>> read_elements(TetgenTokens tokens, long long first_index,
@@ -189,13 +202,8 @@ std::vector<std::array<index_t, 4>> read_elements(TetgenTokens tokens, long long
     tokens.next_integer("a tetrahedron index");
     std::array<index_t, 4> vertices{};
     for (index_t& vertex : vertices) {
-      const long long number = tokens.next_integer("a tetrahedron vertex");
-      // Compared before subtracting: the number may be any 64-bit value.
-      if (number < first_index || number - first_index >= static_cast<long long>(nb_points)) {
-        tokens.fail_at(absl::StrCat("tetrahedron ", t + first_index, " refers to point ", number,
-                                    ", which does not exist"));
-      }
-      vertex = static_cast<index_t>(number - first_index);
+      vertex = read_point_number(tokens, first_index, nb_points, "tetrahedron",
+                                 "a tetrahedron vertex", t);
     }
     for (local_index_t i = 0; i < 4; ++i) {
       for (local_index_t j = i + 1; j < 4; ++j) {
@@ -237,12 +245,7 @@ void read_faces(TetgenTokens tokens, long long first_index, std::size_t nb_point
     tokens.next_integer("a face index");
     std::array<index_t, 3> vertices{};
     for (index_t& vertex : vertices) {
-      const long long number = tokens.next_integer("a face vertex");
-      if (number < first_index || number - first_index >= static_cast<long long>(nb_points)) {
-        tokens.fail_at(absl::StrCat("face ", f + first_index, " refers to point ", number,
-                                    ", which does not exist"));
-      }
-      vertex = static_cast<index_t>(number - first_index);
+      vertex = read_point_number(tokens, first_index, nb_points, "face", "a face vertex", f);
     }
     long long marker = 0;
     if (nb_markers > 0) {
