@@ -19,6 +19,15 @@
 namespace talvo {
 namespace {
 
+// The index in a part of the soup tetrahedron `neighbour`, or NO_ID when it is not in the part
+// (or is NO_ID): it is in the part when its position in the part's list holds it.
+index_t part_neighbour(index_t neighbour, const std::vector<index_t>& tetrahedra,
+                       const std::vector<index_t>& local_tetrahedron) {
+  const bool inside = neighbour != NO_ID && local_tetrahedron[neighbour] < tetrahedra.size() &&
+                      tetrahedra[local_tetrahedron[neighbour]] == neighbour;
+  return inside ? local_tetrahedron[neighbour] : NO_ID;
+}
+
 // Fills the empty solid of `builder` with the points and the tetrahedra, and their adjacency
 // (NO_ID on the border).
 void append_mesh(const std::vector<Point<3>>& points,
@@ -260,11 +269,7 @@ RemeshedPart unchanged_part(const TetrahedralSoup& soup, const std::vector<index
     part.tetrahedra.push_back(vertices);
     std::array<index_t, 4> adjacents;
     for (local_index_t f = 0; f < 4; ++f) {
-      const index_t neighbour = soup.adjacents[t][f];
-      // The neighbour is in this part when its position in this part's list holds it.
-      const bool inside = neighbour != NO_ID && local_tetrahedron[neighbour] < tetrahedra.size() &&
-                          tetrahedra[local_tetrahedron[neighbour]] == neighbour;
-      adjacents[f] = inside ? local_tetrahedron[neighbour] : NO_ID;
+      adjacents[f] = part_neighbour(soup.adjacents[t][f], tetrahedra, local_tetrahedron);
     }
     part.adjacents.push_back(adjacents);
   }
@@ -538,11 +543,8 @@ PartMesh extract_part(const TetrahedralSoup& soup, const std::vector<index_t>& t
     std::array<index_t, 4> adjacents;
     for (local_index_t f = 0; f < 4; ++f) {
       const index_t neighbour = soup.adjacents[t][f];
-      // The neighbour is in this part when its position in this part's list holds it.
-      const bool inside = neighbour != NO_ID && local_tetrahedron[neighbour] < tetrahedra.size() &&
-                          tetrahedra[local_tetrahedron[neighbour]] == neighbour;
-      adjacents[f] = inside ? local_tetrahedron[neighbour] : NO_ID;
-      if (neighbour != NO_ID && !inside) {
+      adjacents[f] = part_neighbour(neighbour, tetrahedra, local_tetrahedron);
+      if (neighbour != NO_ID && adjacents[f] == NO_ID) {
         part.interface_facets.push_back(sorted_facet(vertices, f));
       }
     }
