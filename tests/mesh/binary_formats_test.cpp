@@ -520,13 +520,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return file.replace(name, 21, "vtkLZ4DataCompressor");
                       },
                       "compressor 'vtkLZ4DataCompressor'"}),
-    [](const testing::TestParamInfo<DamagedBinary>& info) {
-      std::string name = info.param.name;
-      for (char& c : name) {
-        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      }
-      return name;
-    });
+    [](const testing::TestParamInfo<DamagedBinary>& info) { return test::identifier(info.param.name); });
 
 // Damaged copies of small binary files (cut short, or with random bytes) must each be read or
 // refused with a KesmarException, never crash or allocate without bound.

@@ -227,13 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "CONNECTIVITY vtktypeint64\n0 0 0 0\nCELL_TYPES 1\n10\n",
                 "offset 9 of cell 0 is out of range"},
         BadFile{"unknown.obj", "", "unknown extension"}),
-    [](const testing::TestParamInfo<BadFile>& info) {
-      std::string name = info.param.name;
-      for (char& c : name) {
-        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      }
-      return name;
-    });
+    [](const testing::TestParamInfo<BadFile>& info) { return test::identifier(info.param.name); });
 
 TEST(MeshFormatsTest, MissingFilesAndUnwritablePathsAreReported) {
   EXPECT_THAT(

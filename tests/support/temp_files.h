@@ -10,15 +10,20 @@
 
 namespace talvo::test {
 
-// TempDir/<prefix>_<suite>_<test>_<name>, with every character of the test's name that is not
-// a letter or a digit replaced by '_'.
-inline std::string test_temp_path(const std::string& prefix, const std::string& name) {
-  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-  std::string unique = std::string{test->test_suite_name()} + "_" + test->name();
-  for (char& c : unique) {
+// `text` with every character that is not a letter or a digit replaced by '_': a file name part,
+// or the name of a parameterised test case.
+inline std::string identifier(std::string text) {
+  for (char& c : text) {
     c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   }
-  return testing::TempDir() + prefix + "_" + unique + "_" + name;
+  return text;
+}
+
+// TempDir/<prefix>_<suite>_<test>_<name>, the test's names made identifiers.
+inline std::string test_temp_path(const std::string& prefix, const std::string& name) {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  return testing::TempDir() + prefix + "_" +
+         identifier(std::string{test->test_suite_name()} + "_" + test->name()) + "_" + name;
 }
 
 // Writes `content` byte for byte to test_temp_path(prefix, name) and returns that path.
