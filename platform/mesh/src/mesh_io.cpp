@@ -300,6 +300,9 @@ TetrahedralMeshArrays parse_tetgen_arrays(std::string node_content, std::string 
 void build_tetrahedral_solid(const TetrahedralMeshArrays& arrays, TetrahedralSolid<3>& solid) {
   TetrahedralSolidBuilder<3> builder{solid};
   const index_t first_vertex = solid.nb_vertices();
+  // The sizes are known: no growth room is left behind in the arrays.
+  builder.reserve(first_vertex + static_cast<index_t>(arrays.points.size()),
+                  solid.nb_polyhedra() + static_cast<index_t>(arrays.tetrahedra.size()));
   for (const Point<3>& point : arrays.points) {
     builder.create_point(point);
   }
