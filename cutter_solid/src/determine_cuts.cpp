@@ -18,6 +18,10 @@ namespace {
 
 constexpr double DISTANCE_TOLERANCE = 1e-6;
 constexpr int MAX_BISECTION_STEPS = 100;
+// A facet crossing this close to one of its facet's edges passes through that edge up to the
+// rounding of the points that earlier cuts made. Farther out it is a true facet crossing: moved
+// onto the edge, its vertex would leave the cut segment by up to the distance it was moved.
+constexpr double ON_EDGE_ZONE = 1e-9;
 
 using ElementKey = detail::VertexCycle<absl::InlinedVector<index_t, 3>>;
 
@@ -76,30 +80,64 @@ class SolidDetermineCutsImpl {
  private:
   GeometricSolidPath snap_path(const SolidPath& path) const {
     if (path.is_facet()) {
-      const Point<3> point = facet_intersection(solid_.triangle(path.facet));
+      const Triangle<3> triangle = solid_.triangle(path.facet);
+      const Point<3> point = facet_intersection(triangle);
       const std::optional<local_index_t> snapped =
           detail::snapping_detection<3>(solid_, path.facet, point);
       if (snapped) {
         return vertex_path(solid_.polyhedron_facet_vertex({path.facet, *snapped}));
+      }
+      // A crossing through a facet edge is that edge's crossing, at the nearest point of the
+      // edge. Split as a facet, it would leave the edge whole beside a vertex a hair from it: a
+      // later cut meeting the edge there (a patch through this segment) makes a twin of that
+      // vertex, and the two are joined by sliver facets the patch cannot pass.
+      if (const std::optional<local_index_t> edge = edge_through(triangle, point)) {
+        const SolidPath edge_path{solid_, path.facet, SolidPath::EDGE_POSITION[*edge]};
+        return snap_edge_path(edge_path, point_segment_closest_point(point, side(triangle, *edge)));
       }
       return {path, point};
     }
     if (path.is_edge()) {
       const PolyhedronFacetEdge edge{path.facet, path.get_edge_index()};
       const std::array<index_t, 2> vertices = solid_.polyhedron_facet_edge_vertices(edge);
-      const Point<3> point =
-          edge_intersection({solid_.point(vertices[0]), solid_.point(vertices[1])});
-      const std::optional<local_index_t> snapped = detail::snapping_detection<3>(solid_, edge, point);
-      if (snapped) {
-        return vertex_path(vertices[*snapped]);
-      }
-      return {path, point};
+      return snap_edge_path(
+          path, edge_intersection({solid_.point(vertices[0]), solid_.point(vertices[1])}));
     }
     if (path.is_vertex()) {
       return {path, solid_.point(path.vertex)};
     }
     throw TalvoCommonCutterSolidException({}, ExceptionType::internal,
                                           "[SolidDetermineCutsImpl::snap_path] Missed configuration");
+  }
+
+  // The edge crossing at `point`, or the edge's vertex that the point coincides with.
+  GeometricSolidPath snap_edge_path(const SolidPath& path, const Point<3>& point) const {
+    const PolyhedronFacetEdge edge{path.facet, path.get_edge_index()};
+    const std::optional<local_index_t> snapped = detail::snapping_detection<3>(solid_, edge, point);
+    if (snapped) {
+      return vertex_path(solid_.polyhedron_facet_edge_vertices(edge)[*snapped]);
+    }
+    return {path, point};
+  }
+
+  // The side of a facet triangle between its vertices e and e + 1 (the facet's local edge e).
+  static Segment<3> side(const Triangle<3>& triangle, local_index_t e) {
+    return {triangle.vertex(e), triangle.vertex((e + 1) % 3)};
+  }
+
+  // The facet-local edge nearest to `point` when it lies within ON_EDGE_ZONE of the point.
+  static std::optional<local_index_t> edge_through(const Triangle<3>& triangle,
+                                                   const Point<3>& point) {
+    std::optional<local_index_t> nearest;
+    double nearest_distance = ON_EDGE_ZONE;
+    for (local_index_t e = 0; e < 3; ++e) {
+      const double distance = point_segment_distance(point, side(triangle, e));
+      if (distance <= nearest_distance) {
+        nearest = e;
+        nearest_distance = distance;
+      }
+    }
+    return nearest;
   }
 
   GeometricSolidPath vertex_path(index_t vertex) const {

@@ -539,6 +539,24 @@ INSTANTIATE_TEST_SUITE_P(Cube1e4, CrowdedFront,
                          testing::Values(std::array<index_t, 3>{318, 1371, 1711},
                                          std::array<index_t, 3>{1931, 1080, 1310}));
 
+// Triangles of cube_1e3 with a side through mesh edges up to rounding (its segment passes
+// within about 1e-16 of edges next to the earlier sides' vertices). Split as facets (at the
+// crossing, or 1e-10 inside the facet when the split there is refused), those crossings would
+// leave the edges whole a hair from the side vertices; the prepare stage would then split them
+// next to those vertices and the front would fold back between the twins.
+class SideThroughEdges : public testing::TestWithParam<std::array<index_t, 3>> {};
+
+TEST_P(SideThroughEdges, Closes) {
+  CutFixture fixture{"cube_1e3"};
+  expect_triangle_cut(fixture, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cube1e3, SideThroughEdges,
+                         testing::Values(std::array<index_t, 3>{5, 224, 92},
+                                         std::array<index_t, 3>{4, 182, 255},
+                                         std::array<index_t, 3>{298, 182, 162},
+                                         std::array<index_t, 3>{182, 11, 175}));
+
 class RandomTriangles : public testing::TestWithParam<std::string> {};
 
 TEST_P(RandomTriangles, OfRandomVerticesEndConformal) {

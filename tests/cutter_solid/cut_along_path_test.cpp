@@ -230,8 +230,10 @@ class CutRunner {
     return constraint_ ? constraint_->modifiable_solid().modifier() : *modifier_;
   }
 
-  // Cuts from begin to end and checks every invariant, then cleans and checks again.
-  void cut_and_check(index_t begin, index_t end) {
+  // Cuts from begin to end (along `crossings` when given) and checks every invariant, then
+  // cleans and checks again.
+  void cut_and_check(index_t begin, index_t end,
+                     absl::Span<const GeometricSolidPath> crossings = {}) {
     const TetrahedralSolid<3>& solid = mesh_.solid;
     const StateBefore before{solid, modifier()};
     const Point<3> from = solid.point(begin);
@@ -244,7 +246,8 @@ class CutRunner {
     }
     CutAlongPathInfo info;
     try {
-      info = cut_along_path(solid, modifier(), begin, end);
+      info = crossings.empty() ? cut_along_path(solid, modifier(), begin, end)
+                               : cut_along_path(solid, modifier(), crossings);
     } catch (const CutPathException& error) {
       ADD_FAILURE() << describe(error);
       return;
@@ -345,8 +348,33 @@ index_t vertex_at(const TetrahedralSolid<3>& solid, const Point<3>& point) {
   return NO_ID;
 }
 
-// The diagonal of cube_1e4 from vertex 0 to 6 meets two facets 2.4e-17 apart: the two split
-// vertices coincide and are collapsed; the next pass must not pick the collapsed edge again.
+// The crossings of the walk from begin to end with their own points on the segment, neither
+// snapped nor merged: facet crossings where the segment meets their triangle, edge crossings at
+// the point of the segment nearest to the edge.
+std::vector<GeometricSolidPath> walked_crossings(const TetrahedralSolid<3>& solid, index_t begin,
+                                                 index_t end) {
+  const Segment<3> segment{solid.point(begin), solid.point(end)};
+  const std::vector<SolidPath> walk = SolidPathFinder{solid, begin, end}.find_path().value();
+  std::vector<GeometricSolidPath> crossings;
+  for (const SolidPath& path : walk) {
+    Point<3> point;
+    if (path.is_vertex()) {
+      point = solid.point(path.vertex);
+    } else if (path.is_edge()) {
+      const std::array<index_t, 2> v =
+          solid.polyhedron_facet_edge_vertices({path.facet, path.get_edge_index()});
+      point = std::get<2>(segment_segment_distance({solid.point(v[0]), solid.point(v[1])}, segment));
+    } else {
+      point = segment_triangle_intersection(segment, solid.triangle(path.facet)).result.value();
+    }
+    crossings.push_back({path, point});
+  }
+  return crossings;
+}
+
+// The diagonal of cube_1e4 from vertex 0 to 6 meets two facets 2.4e-17 apart (it passes through
+// their common edge up to rounding). Given as two facet crossings, the two split vertices
+// coincide and are collapsed; the next pass must not pick the collapsed edge again.
 TEST(CutAlongPath, CubeDiagonalsWithDegenerateSplits) {
   for (const auto& [name, begin, end] :
        {std::tuple<const char*, index_t, index_t>{"cube_1e4", 0, 6}, {"cube_1e3", NO_ID, NO_ID}}) {
@@ -355,7 +383,9 @@ TEST(CutAlongPath, CubeDiagonalsWithDegenerateSplits) {
     CutRunner runner{mesh, ModifierKind::plain};
     const index_t from = begin != NO_ID ? begin : vertex_at(mesh.solid, Point<3>{{0, 0, 0}});
     const index_t to = end != NO_ID ? end : vertex_at(mesh.solid, Point<3>{{1, 1, 1}});
-    runner.cut_and_check(from, to);
+    const std::vector<GeometricSolidPath> crossings =
+        begin != NO_ID ? walked_crossings(mesh.solid, from, to) : std::vector<GeometricSolidPath>{};
+    runner.cut_and_check(from, to, crossings);
     if (begin != NO_ID) {
       EXPECT_GT(dynamic_cast<const CountingModifier&>(runner.modifier()).collapses, 0u);
     }

@@ -6,7 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "support/mesh_fixtures.h"
@@ -105,6 +107,52 @@ TEST(DetermineCuts, CrossingNearAVertexSnapsToIt) {
   // Snapped onto the vertex before it, the crossing disappears.
   std::vector<SolidPath> after_vertex{SolidPath{0}, SolidPath{1}, walk[1], SolidPath{4}};
   EXPECT_THAT(vertices_of(determine_cuts(solid, after_vertex)), ElementsAre(0, 1, 4));
+}
+
+// Six tetrahedra around the vertical edge 0-1 (0 at z = -1, 1 at z = 1) through the hexagon
+// 2..7 of unit radius, with 5 (opposite 2) moved by `offset` along y: the segment from 2 to 5
+// passes beside the edge at about offset / (2 sqrt 3) through the facets towards 3 and 4.
+void build_hexagon_around_edge(double offset, TetrahedralSolid<3>& solid) {
+  std::vector<Point<3>> points{Point<3>{{0, 0, -1}}, Point<3>{{0, 0, 1}}};
+  std::vector<std::array<index_t, 4>> tetrahedra;
+  for (index_t k = 0; k < 6; ++k) {
+    const double angle = k * M_PI / 3;
+    points.push_back(Point<3>{{std::cos(angle), std::sin(angle) + (k == 3 ? offset : 0), 0}});
+    tetrahedra.push_back({0, 1, 2 + k, 2 + (k + 1) % 6});
+  }
+  test::build_solid(points, tetrahedra, solid);
+}
+
+// A crossing through an edge up to rounding is the edge's; the facet crossings around it merge
+// into that one entry, at a point of the edge. A crossing farther out stays a facet crossing.
+TEST(DetermineCuts, FacetCrossingsThroughAnEdgeBecomeItsCrossing) {
+  struct Case {
+    double offset;
+    bool through_edge;
+  };
+  for (const Case& c : {Case{1e-9, true}, Case{2e-15, true}, Case{1e-5, false}}) {
+    SCOPED_TRACE(absl::StrCat("offset ", c.offset));
+    TetrahedralSolid<3> solid;
+    build_hexagon_around_edge(c.offset, solid);
+    const std::vector<SolidPath> walk = *SolidPathFinder{solid, 2, 5}.find_path();
+    ASSERT_EQ(walk.size(), 4u);
+    ASSERT_TRUE(walk[1].is_facet() && walk[2].is_facet());
+    const std::vector<GeometricSolidPath> cuts = determine_cuts(solid, walk);
+    const Segment<3> edge{solid.point(0), solid.point(1)};
+    const Segment<3> segment{solid.point(2), solid.point(5)};
+    if (!c.through_edge) {
+      ASSERT_EQ(cuts.size(), 4u);
+      EXPECT_TRUE(cuts[1].path.is_facet() && cuts[2].path.is_facet());
+      continue;
+    }
+    ASSERT_EQ(cuts.size(), 3u);
+    ASSERT_TRUE(cuts[1].path.is_edge());
+    const std::array<index_t, 2> vertices = solid.polyhedron_facet_edge_vertices(
+        {cuts[1].path.facet, cuts[1].path.get_edge_index()});
+    EXPECT_THAT(std::set<index_t>(vertices.begin(), vertices.end()), ElementsAre(0, 1));
+    EXPECT_LE(point_segment_distance(cuts[1].point, edge), 1e-15);
+    EXPECT_LE(point_segment_distance(cuts[1].point, segment), c.offset);
+  }
 }
 
 TEST(DetermineCuts, RepeatedElementsAndLoops) {

@@ -3,6 +3,10 @@
 // (detail::snapping_detection); consecutive crossings of the same mesh element are merged and
 // loops are removed (A B C B D becomes A B D).
 //
+// A facet crossing within 1e-9 of one of its facet's edges (a segment through the edge, up to
+// the rounding of earlier cut points) becomes that edge's crossing, at the nearest point of the
+// edge, and is snapped like one; the facet crossings around the same edge then merge.
+//
 // Two variants: the cut follows the segment from the path's first vertex to its last, or it lies
 // in a given plane (the path then holds no facet crossing).
 //
