@@ -59,8 +59,9 @@ class ModifierState {
   // closing step of every operation that replaces a tetrahedron.
   void retire_tetrahedron(index_t tetrahedron);
   void deactivate_tetrahedron(index_t tetrahedron) {
-    if (polyhedron_active_->value(tetrahedron)) {
-      polyhedron_active_->set_value(tetrahedron, false);
+    bool& active = polyhedron_active_->modifiable_value(tetrahedron);
+    if (active) {
+      active = false;
       deactivated_.push_back(tetrahedron);
     }
   }
