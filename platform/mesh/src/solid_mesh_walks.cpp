@@ -219,8 +219,8 @@ std::optional<index_t> SolidMesh<3>::polyhedron_around_edge(
   // Every polyhedron the walk reaches holds the first vertex: it holds the edge when it holds
   // the second one anywhere. The walk of walk_around_vertex, in the same order, written out
   // because it is the one lookup of the checked 2-3 flip that usually sees the whole star: each
-  // neighbour is tested for both vertices with one vector compare each, and only polyhedron
-  // indices are queued.
+  // neighbour is tested for both vertices with one vector compare each, and the second vertex
+  // is looked for before the neighbour is queued.
   const index_t vertex = vertices[0];
   const index_t other = vertices[1];
   if (internal::local_mask(polyhedra_[start->polyhedron_id].vertices, other) != 0) {
