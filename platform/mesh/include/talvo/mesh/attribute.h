@@ -145,6 +145,9 @@ class ReadOnlyAttribute : public AttributeBase {
   std::deque<T> values_;
 
  private:
+  // Runs of kept values at least this long move as one block when compacted.
+  static constexpr std::size_t MIN_BLOCK_MOVE = 16;
+
   void resize(index_t nb_elements) final { values_.resize(nb_elements, default_value_); }
   void copy_value(index_t from_element, index_t to_element) final {
     values_[to_element] = T{values_[from_element]};
@@ -175,10 +178,21 @@ class ReadOnlyAttribute : public AttributeBase {
       for (++old; old < nb_old && new_index[old] == expected; ++old) {
         ++expected;
       }
-      if (target != first) {
-        const auto begin = values_.begin();
-        std::move(begin + static_cast<std::ptrdiff_t>(first),
-                  begin + static_cast<std::ptrdiff_t>(old), begin + target);
+      if (target == first) {
+        continue;
+      }
+      const auto from = values_.begin() + static_cast<std::ptrdiff_t>(first);
+      const auto to = from - static_cast<std::ptrdiff_t>(first - target);
+      if (old - first >= MIN_BLOCK_MOVE) {
+        std::move(from, from + static_cast<std::ptrdiff_t>(old - first), to);
+      } else {
+        // A short run (deletions close together): the block move's set-up costs more than
+        // stepping the two iterators.
+        auto read = from;
+        auto write = to;
+        for (std::size_t k = first; k < old; ++k, ++read, ++write) {
+          *write = std::move(*read);
+        }
       }
     }
     values_.resize(nb_kept, default_value_);
