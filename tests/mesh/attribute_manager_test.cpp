@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "talvo/basic/exception.h"
 #include "talvo/geometry/point.h"
@@ -164,6 +165,45 @@ TEST(AttributeManagerTest, CompactionMovesKeptValuesToTheirNewIndices) {
   EXPECT_EQ(attribute->value(2), 4);
   manager.resize(4);
   EXPECT_EQ(attribute->value(3), -1) << "elements created after a compaction start at default";
+}
+
+// Kept values move in runs of consecutive indices, block by block across the chunks of the
+// storage: long runs, single values and gaps at every chunk boundary, for a value type that
+// owns memory (whose moved-from values must not be read) and for flags.
+template <typename T>
+void expect_compaction_matches_a_plain_copy(T (*value_of)(index_t)) {
+  constexpr index_t nb = 3000;
+  AttributeManager manager;
+  manager.resize(nb);
+  const uuid id;
+  manager.create_attribute<T>(id, "value", T{});
+  const auto attribute = manager.find_attribute<T>(id);
+  for (index_t element = 0; element < nb; ++element) {
+    attribute->set_value(element, value_of(element));
+  }
+  std::vector<index_t> old_to_new(nb, NO_ID);
+  std::vector<T> expected;
+  for (index_t element = 0; element < nb; ++element) {
+    // A kept prefix, then gaps of one, runs of every length up to 600, single kept values.
+    const bool deleted = element >= 40 && (element % 601 == 0 || element % 613 == 1 ||
+                                           (element > 2500 && element % 2 == 0));
+    if (!deleted) {
+      old_to_new[element] = static_cast<index_t>(expected.size());
+      expected.push_back(value_of(element));
+    }
+  }
+  manager.compact(old_to_new);
+  ASSERT_EQ(manager.nb_elements(), expected.size());
+  for (index_t element = 0; element < expected.size(); ++element) {
+    ASSERT_EQ(attribute->value(element), expected[element]) << element;
+  }
+}
+
+TEST(AttributeManagerTest, CompactionMovesRunsAcrossStorageChunks) {
+  expect_compaction_matches_a_plain_copy<std::string>([](index_t element) {
+    return std::string(20 + element % 7, static_cast<char>('a' + element % 26));
+  });
+  expect_compaction_matches_a_plain_copy<bool>([](index_t element) { return element % 3 == 0; });
 }
 
 }  // namespace

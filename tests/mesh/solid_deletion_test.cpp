@@ -227,6 +227,94 @@ TEST(PolyhedronDeletionTest, DeletingNothingClearsDanglingRecordsAndKeepsStoresC
   EXPECT_TRUE(solid.facets().facet_from_vertices({1, 2, p}).has_value());
 }
 
+// Flag patterns that take the deletion's shortcuts (an untouched prefix, flags shorter or longer
+// than the solid, nothing or everything deleted), on a real mesh with records and associations
+// naming no polyhedron of the solid, against a plain compaction of the same records.
+struct FlagPattern {
+  const char* name;
+  // Whether polyhedron t of n is flagged; `size` is the length of the flag vector given n.
+  bool (*flagged)(index_t t, index_t n);
+  std::size_t (*size)(index_t n);
+};
+
+std::size_t whole(index_t n) { return n; }
+
+const FlagPattern FLAG_PATTERNS[] = {
+    {"nothing", [](index_t, index_t) { return false; }, whole},
+    {"first_only", [](index_t t, index_t) { return t == 0; }, whole},
+    {"last_only", [](index_t t, index_t n) { return t + 1 == n; }, whole},
+    {"every_seventh_after_the_middle", [](index_t t, index_t n) { return t > n / 2 && t % 7 == 0; },
+     whole},
+    {"everything", [](index_t, index_t) { return true; }, whole},
+    {"short_flags_end_kept", [](index_t t, index_t) { return t % 3 == 1; },
+     [](index_t n) { return static_cast<std::size_t>(n / 2); }},
+    {"long_flags_past_the_end_ignored", [](index_t t, index_t) { return t % 5 == 2; },
+     [](index_t n) { return static_cast<std::size_t>(n) + 9; }},
+    {"empty_flags", [](index_t, index_t) { return true; }, [](index_t) { return std::size_t{0}; }},
+};
+
+class PolyhedronDeletionPatternTest : public testing::TestWithParam<FlagPattern> {};
+
+TEST_P(PolyhedronDeletionPatternTest, MatchesAPlainCompaction) {
+  const FlagPattern& pattern = GetParam();
+  TetrahedralSolid<3> solid;
+  test::load_test_solid("cube_1e3", solid);
+  TetrahedralSolidBuilder<3> builder{solid};
+  const index_t n = solid.nb_polyhedra();
+  // Records and associations naming no polyhedron, before and after the middle of the solid.
+  builder.set_polyhedron_adjacent({1, 2}, n + 4);
+  builder.set_polyhedron_adjacent({n - 2, 0}, n);
+  builder.associate_polyhedron_vertex_to_vertex({n + 3, 1}, solid.polyhedron_vertex({0, 0}));
+  std::vector<std::array<index_t, 4>> vertices(n);
+  std::vector<std::array<index_t, 4>> adjacents(n);
+  for (index_t t = 0; t < n; ++t) {
+    for (local_index_t f = 0; f < 4; ++f) {
+      vertices[t][f] = solid.polyhedron_vertex({t, f});
+      adjacents[t][f] = solid.polyhedron_adjacent({t, f}).value_or(NO_ID);
+    }
+  }
+  std::vector<std::optional<PolyhedronVertex>> associations(solid.nb_vertices());
+  for (index_t v = 0; v < solid.nb_vertices(); ++v) {
+    associations[v] = solid.polyhedron_around_vertex(v);
+  }
+  std::vector<bool> to_delete(pattern.size(n));
+  for (index_t t = 0; t < to_delete.size(); ++t) {
+    to_delete[t] = pattern.flagged(t, n);
+  }
+  std::vector<index_t> expected(n, NO_ID);
+  index_t next = 0;
+  for (index_t t = 0; t < n; ++t) {
+    if (t >= to_delete.size() || !to_delete[t]) expected[t] = next++;
+  }
+  const auto renumbered = [&](index_t t) { return t < n ? expected[t] : NO_ID; };
+
+  ASSERT_EQ(builder.delete_polyhedra(to_delete), expected);
+
+  ASSERT_EQ(solid.nb_polyhedra(), next);
+  for (index_t t = 0; t < n; ++t) {
+    if (expected[t] == NO_ID) continue;
+    for (local_index_t f = 0; f < 4; ++f) {
+      ASSERT_EQ(solid.polyhedron_vertex({expected[t], f}), vertices[t][f]) << t;
+      ASSERT_EQ(solid.polyhedron_adjacent({expected[t], f}).value_or(NO_ID),
+                renumbered(adjacents[t][f]))
+          << t << " " << int{f};
+    }
+  }
+  for (index_t v = 0; v < solid.nb_vertices(); ++v) {
+    const std::optional<PolyhedronVertex> kept =
+        associations[v] && renumbered(associations[v]->polyhedron_id) != NO_ID
+            ? std::optional<PolyhedronVertex>{PolyhedronVertex{
+                  renumbered(associations[v]->polyhedron_id), associations[v]->vertex_id}}
+            : std::nullopt;
+    ASSERT_EQ(solid.polyhedron_around_vertex(v), kept) << v;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, PolyhedronDeletionPatternTest, testing::ValuesIn(FLAG_PATTERNS),
+                         [](const testing::TestParamInfo<FlagPattern>& info) {
+                           return std::string{info.param.name};
+                         });
+
 // A vertex deletion (here renumbering nothing) between the deletion of a polyhedron and the
 // deletions of isolated facets and edges leaves those to be found.
 TEST(PolyhedronDeletionTest, IsolatedElementsAreFoundAfterAVertexDeletionInBetween) {

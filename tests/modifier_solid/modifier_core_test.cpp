@@ -368,6 +368,72 @@ TEST_P(ModifierCleanTest, DeletesWhatOnlyReplacedTetrahedraUsed) {
 INSTANTIATE_TEST_SUITE_P(Stores, ModifierCleanTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "enabled" : "disabled"; });
 
+// The clean finds the inactive tetrahedra from those the modifier deactivated, unless the solid
+// was renumbered or shrunk under the modifier since: then the indices it listed no longer name
+// them, and every flag has to be read. Either way exactly the active tetrahedra remain.
+enum class ChangeBeforeClean { kNone, kReversedPolyhedra, kDeletedActiveTetrahedra };
+
+class ModifierCleanAfterChangeTest : public ::testing::TestWithParam<ChangeBeforeClean> {};
+
+TEST_P(ModifierCleanAfterChangeTest, KeepsExactlyTheActiveTetrahedra) {
+  auto mesh = test::real_mesh("cube_1e3");
+  const TetrahedralSolid<3>& solid = mesh->solid;
+  TetrahedralSolidModifier modifier{solid, mesh->builder};
+  // Splits spread over the solid, then a split of a tetrahedron one of them created.
+  for (index_t t = 3; t < solid.nb_polyhedra() && t < 400; t += 37) {
+    modifier.split_tetrahedron(t, tetrahedron_centroid(solid, t));
+  }
+  const index_t last = solid.nb_polyhedra() - 1;
+  modifier.split_tetrahedron(last, tetrahedron_centroid(solid, last));
+  const index_t n = solid.nb_polyhedra();
+  std::vector<bool> deleted(n, false);
+  switch (GetParam()) {
+    case ChangeBeforeClean::kNone:
+      break;
+    case ChangeBeforeClean::kReversedPolyhedra: {
+      SolidRenumbering reversed{identity(solid.nb_vertices()), {}};
+      for (index_t t = 0; t < n; ++t) reversed.polyhedra.push_back(n - 1 - t);
+      mesh->builder.renumber(reversed);
+      break;
+    }
+    case ChangeBeforeClean::kDeletedActiveTetrahedra:
+      // Two active ones before every listed index: the listed ones all move down.
+      deleted[0] = deleted[1] = true;
+      mesh->builder.delete_polyhedra(deleted);
+      break;
+  }
+  std::vector<PolyhedronVertices> active;
+  for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
+    if (modifier.is_tetrahedron_active(t)) active.push_back(solid.polyhedron_vertices(t));
+  }
+  ASSERT_LT(active.size(), solid.nb_polyhedra());
+
+  modifier.clean();
+
+  std::vector<PolyhedronVertices> remaining;
+  for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
+    EXPECT_TRUE(modifier.is_tetrahedron_active(t)) << t;
+    remaining.push_back(solid.polyhedron_vertices(t));
+  }
+  EXPECT_EQ(remaining, active);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ModifierCleanAfterChangeTest,
+                         ::testing::Values(ChangeBeforeClean::kNone,
+                                           ChangeBeforeClean::kReversedPolyhedra,
+                                           ChangeBeforeClean::kDeletedActiveTetrahedra),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case ChangeBeforeClean::kNone:
+                               return "none";
+                             case ChangeBeforeClean::kReversedPolyhedra:
+                               return "reversed_polyhedra";
+                             case ChangeBeforeClean::kDeletedActiveTetrahedra:
+                               return "deleted_active_tetrahedra";
+                           }
+                           return "unknown";
+                         });
+
 TEST(ModifierClean, KeepsVerticesOfRemainingTetrahedraAndDropsOrphans) {
   auto mesh = two_tetrahedra();
   TetrahedralSolidModifier modifier{mesh->solid, mesh->builder};

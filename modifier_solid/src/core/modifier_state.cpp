@@ -46,6 +46,33 @@ void ModifierState::retire_tetrahedron(index_t tetrahedron) {
   }
 }
 
+std::vector<bool> ModifierState::take_inactive_tetrahedra() {
+  const VariableAttribute<bool>& active = *polyhedron_active_;
+  const index_t nb_tetrahedra = solid_.nb_polyhedra();
+  std::vector<bool> inactive(nb_tetrahedra);
+  // Only deactivate_tetrahedron turns a flag false, and the list holds each such change: a
+  // deletion or renumbering of the solid made meanwhile can only drop or move inactive flags,
+  // and growth adds active ones, so there are never more inactive flags than listed entries.
+  // When the listed indices are distinct and all still inactive, they are therefore exactly
+  // the inactive flags, and the clean need not read the flag of every tetrahedron.
+  bool listed_exactly = true;
+  for (const index_t tetrahedron : deactivated_) {
+    if (tetrahedron >= nb_tetrahedra || active.value(tetrahedron) || inactive[tetrahedron]) {
+      listed_exactly = false;
+      break;
+    }
+    inactive[tetrahedron] = true;
+  }
+  deactivated_.clear();
+  if (listed_exactly) {
+    return inactive;
+  }
+  for (index_t tetrahedron = 0; tetrahedron < nb_tetrahedra; ++tetrahedron) {
+    inactive[tetrahedron] = !active.value(tetrahedron);
+  }
+  return inactive;
+}
+
 bool ModifierState::is_facet_active(index_t facet) { return facet_flags().value(facet); }
 
 void ModifierState::set_facet_active(index_t facet, bool active) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "talvo/basic/common.h"
 #include "talvo/basic/uuid.h"
@@ -58,8 +59,16 @@ class ModifierState {
   // closing step of every operation that replaces a tetrahedron.
   void retire_tetrahedron(index_t tetrahedron);
   void deactivate_tetrahedron(index_t tetrahedron) {
-    polyhedron_active_->set_value(tetrahedron, false);
+    bool& active = polyhedron_active_->modifiable_value(tetrahedron);
+    if (active) {
+      active = false;
+      deactivated_.push_back(tetrahedron);
+    }
   }
+  // One flag per tetrahedron of the solid, true for the inactive ones: what the clean deletes.
+  // Read off the tetrahedra deactivated since the last call when they still account for every
+  // inactive flag, otherwise from all the flags; forgets that list.
+  std::vector<bool> take_inactive_tetrahedra();
 
   // Facet flags are created from the active tetrahedra on first use when facets were enabled
   // after construction. Throw when facets are not enabled.
@@ -77,6 +86,8 @@ class ModifierState {
   TetrahedralSolidBuilder<3>& builder_;
   uuid polyhedron_active_id_;
   std::shared_ptr<VariableAttribute<bool>> polyhedron_active_;
+  // Each tetrahedron whose flag this state turned false, at its index then, in that order.
+  std::vector<index_t> deactivated_;
   uuid facet_active_id_;
   std::shared_ptr<VariableAttribute<bool>> facet_active_;
   OppositePairTable opposite_pairs_;

@@ -161,11 +161,7 @@ TetrahedralSolidModifier::CleanMappings TetrahedralSolidModifier::clean() {
 std::vector<index_t> TetrahedralSolidModifier::clean_tetrahedra() {
   const TetrahedralSolid<3>& solid = state_->solid();
   TetrahedralSolidBuilder<3>& builder = state_->builder();
-  std::vector<bool> inactive(solid.nb_polyhedra());
-  for (index_t tetrahedron = 0; tetrahedron < solid.nb_polyhedra(); ++tetrahedron) {
-    inactive[tetrahedron] = !state_->is_tetrahedron_active(tetrahedron);
-  }
-  std::vector<index_t> old_to_new = builder.delete_polyhedra(inactive);
+  std::vector<index_t> old_to_new = builder.delete_polyhedra(state_->take_inactive_tetrahedra());
   // Associations that pointed at a deleted tetrahedron were cleared: give those vertices one
   // of the tetrahedra that still use them, or the vertex clean would delete them. The
   // operations associate every vertex with a tetrahedron they create, so usually none was

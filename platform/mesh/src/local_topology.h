@@ -95,27 +95,12 @@ inline constexpr std::array<local_index_t, 16> make_missing_local() {
 }
 inline constexpr std::array<local_index_t, 16> MISSING_LOCAL = make_missing_local();
 
-// The local facet of a polyhedron with these vertices whose vertex set is {a, b, c}.
-//
-// Each wanted vertex is matched to an unused local index, the highest first; the one local left
-// over is the facet, which is then the lowest facet with exactly the wanted vertices (several
-// match only when the polyhedron holds a vertex twice). The usual case, three distinct wanted
-// vertices each held once, is read off the shared-vertex bitmask.
-inline std::optional<local_index_t> matching_facet(const std::array<index_t, 4>& vertices,
-                                                   index_t a, index_t b, index_t c) {
-  const unsigned mask_a = local_mask(vertices, a);
-  const unsigned mask_b = local_mask(vertices, b);
-  const unsigned mask_c = local_mask(vertices, c);
-  if (mask_a == 0 || mask_b == 0 || mask_c == 0) {
-    return std::nullopt;
-  }
-  if (a != b && b != c && a != c) {
-    // Distinct vertices have disjoint masks: three bits in all means one local each.
-    const local_index_t facet = MISSING_LOCAL[mask_a | mask_b | mask_c];
-    if (facet != NO_LID) {
-      return facet;
-    }
-  }
+// The general case of matching_facet below, for vertex sets the shared-vertex masks do not
+// decide (a vertex held twice, or missing). Each wanted vertex is matched to an unused local
+// index, the highest first; the one local left over is the facet, which is then the lowest facet
+// with exactly the wanted vertices (several match only when the polyhedron holds a vertex twice).
+inline std::optional<local_index_t> matching_facet_by_search(
+    const std::array<index_t, 4>& vertices, index_t a, index_t b, index_t c) {
   unsigned used = 0;
   for (const index_t vertex : {a, b, c}) {
     int local = 3;
@@ -133,6 +118,31 @@ inline std::optional<local_index_t> matching_facet(const std::array<index_t, 4>&
     }
   }
   return std::nullopt;
+}
+
+// The local facet read off the shared-vertex masks of three wanted vertices, NO_LID when the
+// masks do not decide it. They decide the usual case, each wanted vertex held exactly once by
+// a different local: three non-empty masks that are pairwise disjoint (their sum is then their
+// union) and together cover three locals, so each holds one. Held once each, the wanted
+// vertices are distinct, and the facet is the local left over, as the general search finds.
+inline local_index_t facet_from_masks(unsigned mask_a, unsigned mask_b, unsigned mask_c) {
+  const unsigned all = mask_a | mask_b | mask_c;
+  if (mask_a == 0 || mask_b == 0 || mask_c == 0 || mask_a + mask_b + mask_c != all) {
+    return NO_LID;
+  }
+  return MISSING_LOCAL[all];
+}
+
+// The local facet of a polyhedron with these vertices whose vertex set is {a, b, c}: the lowest
+// facet with exactly the wanted vertices.
+inline std::optional<local_index_t> matching_facet(const std::array<index_t, 4>& vertices,
+                                                   index_t a, index_t b, index_t c) {
+  const local_index_t facet = facet_from_masks(
+      local_mask(vertices, a), local_mask(vertices, b), local_mask(vertices, c));
+  if (facet != NO_LID) {
+    return facet;
+  }
+  return matching_facet_by_search(vertices, a, b, c);
 }
 
 }  // namespace talvo::internal

@@ -173,50 +173,70 @@ ReplaceVertexInfo SolidMeshBuilder<3>::replace_vertex(index_t old_vertex, index_
 
 std::vector<index_t> SolidMeshBuilder<3>::delete_polyhedra(const std::vector<bool>& to_delete) {
   const index_t nb_polyhedra = solid_.nb_polyhedra();
-  std::vector<index_t> old_to_new = detail::old_to_new_after_deletion(to_delete, nb_polyhedra);
-  auto& polyhedra = solid_.polyhedra_;
-  if (nb_polyhedra == 0 || old_to_new.back() == nb_polyhedra - 1) {
-    // Nothing deleted (the last polyhedron kept its index): no record moves, only records and
-    // associations naming no polyhedron of the solid are cleared, as the general path does.
-    for (auto& polyhedron : polyhedra) {
-      for (index_t& record : polyhedron.adjacents) {
-        if (record >= nb_polyhedra) record = NO_ID;
-      }
-    }
-    for (PolyhedronVertex& association : solid_.vertex_associations_) {
-      if (association.polyhedron_id != NO_ID && association.polyhedron_id >= nb_polyhedra) {
-        association = PolyhedronVertex{};
-      }
-    }
-    solid_.polyhedron_attributes_.compact(old_to_new);
-    return old_to_new;
+  // Polyhedra below the first deleted one keep their index and their place: only their
+  // records naming a later polyhedron change. The records after it are read and written once,
+  // in one pass, and the random reads go to old_to_new alone.
+  // One entry more than returned: old_to_new[nb_polyhedra] = NO_ID renumbers every record
+  // naming no polyhedron of the solid without a branch (its index is clamped there).
+  std::vector<index_t> old_to_new(static_cast<std::size_t>(nb_polyhedra) + 1, NO_ID);
+  const index_t nb_flags =
+      static_cast<index_t>(std::min<std::size_t>(to_delete.size(), nb_polyhedra));
+  // The flags are read with one iterator: indexing a vector<bool> costs a division each.
+  auto flag = to_delete.begin();
+  index_t unmoved = 0;
+  for (; unmoved < nb_flags && !*flag; ++unmoved, ++flag) {
+    old_to_new[unmoved] = unmoved;
   }
-  // Some stored facets and edges may have lost their last polyhedron.
-  solid_.facets_.may_hold_isolated_ = true;
-  solid_.edges_.may_hold_isolated_ = true;
-  index_t nb_kept = 0;
-  for (index_t polyhedron = 0; polyhedron < nb_polyhedra; ++polyhedron) {
-    const index_t kept = old_to_new[polyhedron];
-    if (kept == NO_ID) {
+  index_t next = unmoved;
+  for (index_t polyhedron = unmoved; polyhedron < nb_flags; ++polyhedron, ++flag) {
+    const bool keep = !*flag;
+    old_to_new[polyhedron] = keep ? next : NO_ID;
+    next += static_cast<index_t>(keep);
+  }
+  for (index_t polyhedron = std::max(unmoved, nb_flags); polyhedron < nb_polyhedra;
+       ++polyhedron) {
+    old_to_new[polyhedron] = next++;
+  }
+  if (next == nb_polyhedra) {
+    unmoved = nb_polyhedra;
+  } else {
+    // Some stored facets and edges may have lost their last polyhedron.
+    solid_.facets_.may_hold_isolated_ = true;
+    solid_.edges_.may_hold_isolated_ = true;
+  }
+  // Records and associations naming no polyhedron of the solid are cleared.
+  const index_t* const new_index = old_to_new.data();
+  const auto renumbered = [new_index, nb_polyhedra](index_t polyhedron) {
+    return new_index[std::min(polyhedron, nb_polyhedra)];
+  };
+  auto& polyhedra = solid_.polyhedra_;
+  for (index_t polyhedron = 0; polyhedron < unmoved; ++polyhedron) {
+    for (index_t& record : polyhedra[polyhedron].adjacents) {
+      if (record >= unmoved) record = renumbered(record);
+    }
+  }
+  index_t kept = unmoved;
+  for (index_t polyhedron = unmoved; polyhedron < nb_polyhedra; ++polyhedron) {
+    if (old_to_new[polyhedron] == NO_ID) {
       continue;
     }
     // Kept indices never exceed old ones: moving forward never overwrites an unread record.
-    polyhedra[kept] = polyhedra[polyhedron];
-    for (index_t& record : polyhedra[kept].adjacents) {
-      record = record < nb_polyhedra ? old_to_new[record] : NO_ID;
+    SolidMesh<3>::PolyhedronRecord record = polyhedra[polyhedron];
+    for (index_t& adjacent : record.adjacents) {
+      adjacent = renumbered(adjacent);
     }
-    ++nb_kept;
+    polyhedra[kept++] = record;
   }
-  polyhedra.resize(nb_kept);
+  polyhedra.resize(kept);
   for (PolyhedronVertex& association : solid_.vertex_associations_) {
-    if (association.polyhedron_id == NO_ID) {
+    if (association.polyhedron_id == NO_ID || association.polyhedron_id < unmoved) {
       continue;
     }
-    const index_t kept =
-        association.polyhedron_id < nb_polyhedra ? old_to_new[association.polyhedron_id] : NO_ID;
+    const index_t moved = renumbered(association.polyhedron_id);
     association =
-        kept == NO_ID ? PolyhedronVertex{} : PolyhedronVertex{kept, association.vertex_id};
+        moved == NO_ID ? PolyhedronVertex{} : PolyhedronVertex{moved, association.vertex_id};
   }
+  old_to_new.pop_back();
   solid_.polyhedron_attributes_.compact(old_to_new);
   return old_to_new;
 }

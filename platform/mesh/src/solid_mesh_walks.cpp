@@ -217,17 +217,44 @@ std::optional<index_t> SolidMesh<3>::polyhedron_around_edge(
     return found;
   }
   // Every polyhedron the walk reaches holds the first vertex: it holds the edge when it holds
-  // the second one anywhere.
+  // the second one anywhere. The walk of walk_around_vertex, in the same order, written out
+  // because it is the one lookup of the checked 2-3 flip that usually sees the whole star: each
+  // neighbour is tested for both vertices with one vector compare each, and the second vertex
+  // is looked for before the neighbour is queued.
+  const index_t vertex = vertices[0];
   const index_t other = vertices[1];
-  walk_around_vertex(*start, reached, [&](const PolyhedronVertex& polyhedron_vertex) {
-    const std::array<index_t, 4>& held = polyhedra_[polyhedron_vertex.polyhedron_id].vertices;
-    if (held[0] == other || held[1] == other || held[2] == other || held[3] == other) {
-      found = polyhedron_vertex.polyhedron_id;
-      return true;
+  if (internal::local_mask(polyhedra_[start->polyhedron_id].vertices, other) != 0) {
+    return start->polyhedron_id;
+  }
+  internal::VisitedSet visited;
+  visited.insert(start->polyhedron_id);
+  PolyhedraAroundVertex& queue = reached;
+  queue.push_back(*start);
+  const index_t nb = nb_polyhedra();
+  for (std::size_t next = 0; next < queue.size(); ++next) {
+    const PolyhedronVertex current = queue[next];
+    const PolyhedronRecord& record = polyhedra_[current.polyhedron_id];
+    // The facet opposite the vertex holds it too when the polyhedron holds it twice.
+    const bool opposite_holds =
+        (internal::local_mask(record.vertices, vertex) & ~(1u << current.vertex_id)) != 0;
+    for (local_index_t f = 0; f < 4; ++f) {
+      const index_t adjacent = record.adjacents[f];
+      if (adjacent >= nb || (f == current.vertex_id && !opposite_holds) ||
+          !visited.insert(adjacent)) {
+        continue;
+      }
+      const std::array<index_t, 4>& held = polyhedra_[adjacent].vertices;
+      const unsigned vertex_mask = internal::local_mask(held, vertex);
+      if (vertex_mask == 0) {
+        continue;
+      }
+      if (internal::local_mask(held, other) != 0) {
+        return adjacent;
+      }
+      queue.emplace_back(adjacent, internal::FIRST_LOCAL[vertex_mask]);
     }
-    return false;
-  });
-  return found;
+  }
+  return std::nullopt;
 }
 
 bool SolidMesh<3>::is_vertex_on_border(index_t vertex) const {

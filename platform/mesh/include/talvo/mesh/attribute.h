@@ -145,6 +145,9 @@ class ReadOnlyAttribute : public AttributeBase {
   std::deque<T> values_;
 
  private:
+  // Runs of kept values at least this long move as one block when compacted.
+  static constexpr std::size_t MIN_BLOCK_MOVE = 16;
+
   void resize(index_t nb_elements) final { values_.resize(nb_elements, default_value_); }
   void copy_value(index_t from_element, index_t to_element) final {
     values_[to_element] = T{values_[from_element]};
@@ -154,32 +157,43 @@ class ReadOnlyAttribute : public AttributeBase {
     values_[to_element] = detail::interpolate_values(values_, interpolation);
   }
   void compact(const std::vector<index_t>& old_to_new, index_t nb_kept) final {
-    // Kept indices never exceed their old index and increase, so the kept values are moved
-    // forward one after another: two deque iterators instead of two indexings per value.
+    // Kept indices never exceed their old index and increase, so the kept values move forward
+    // in runs of consecutive kept indices: one block move per run (deque moves go chunk by
+    // chunk), the untouched prefix skipped.
     const std::size_t nb_old = std::min(old_to_new.size(), values_.size());
+    const index_t* const new_index = old_to_new.data();
     std::size_t old = 0;
-    while (old < nb_old && old_to_new[old] == old) {
+    while (old < nb_old && new_index[old] == old) {
       ++old;
     }
-    auto from = values_.begin() + static_cast<std::ptrdiff_t>(old);
-    // `to` stands at index `to_index`, where the next kept value goes when the kept indices
-    // are consecutive, as a deletion makes them.
-    auto to = from;
-    std::size_t to_index = old;
-    for (; old < nb_old; ++old, ++from) {
-      const index_t kept = old_to_new[old];
-      if (kept == NO_ID) {
+    while (old < nb_old) {
+      if (new_index[old] == NO_ID) {
+        ++old;
         continue;
       }
-      if (kept != to_index) {
-        to += static_cast<std::ptrdiff_t>(kept) - static_cast<std::ptrdiff_t>(to_index);
-        to_index = kept;
+      // A run: consecutive old indices going to consecutive new ones.
+      const std::size_t first = old;
+      const index_t target = new_index[first];
+      index_t expected = target + 1;
+      for (++old; old < nb_old && new_index[old] == expected; ++old) {
+        ++expected;
       }
-      if (kept != old) {
-        *to = std::move(*from);
+      if (target == first) {
+        continue;
       }
-      ++to;
-      ++to_index;
+      const auto from = values_.begin() + static_cast<std::ptrdiff_t>(first);
+      const auto to = from - static_cast<std::ptrdiff_t>(first - target);
+      if (old - first >= MIN_BLOCK_MOVE) {
+        std::move(from, from + static_cast<std::ptrdiff_t>(old - first), to);
+      } else {
+        // A short run (deletions close together): the block move's set-up costs more than
+        // stepping the two iterators.
+        auto read = from;
+        auto write = to;
+        for (std::size_t k = first; k < old; ++k, ++read, ++write) {
+          *write = std::move(*read);
+        }
+      }
     }
     values_.resize(nb_kept, default_value_);
   }
