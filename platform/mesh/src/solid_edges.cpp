@@ -89,6 +89,8 @@ void SolidEdges<3>::permute_vertices(const std::vector<index_t>& old_to_new) {
 }
 
 void SolidEdges<3>::compact(const std::vector<index_t>& old_to_new) {
+  // A lookup left stale by a renumbering of the vertices is rebuilt first.
+  ensure_lookup();
   index_t nb_kept = 0;
   for (index_t edge = 0; edge < old_to_new.size(); ++edge) {
     if (old_to_new[edge] != NO_ID) {
@@ -97,7 +99,8 @@ void SolidEdges<3>::compact(const std::vector<index_t>& old_to_new) {
     }
   }
   edge_vertices_.resize(nb_kept);
-  invalidate_lookup();
+  // The keys stay; their values are renumbered where they stand, with no rehash.
+  edge_of_.compact(old_to_new);
   attributes_.compact(old_to_new);
 }
 

@@ -105,6 +105,8 @@ void SolidFacets<3>::permute_vertices(const std::vector<index_t>& old_to_new) {
 }
 
 void SolidFacets<3>::compact(const std::vector<index_t>& old_to_new) {
+  // A lookup left stale by a renumbering of the vertices is rebuilt first.
+  ensure_lookup();
   index_t nb_kept = 0;
   for (index_t facet = 0; facet < old_to_new.size(); ++facet) {
     if (old_to_new[facet] != NO_ID) {
@@ -113,7 +115,8 @@ void SolidFacets<3>::compact(const std::vector<index_t>& old_to_new) {
     }
   }
   facet_vertices_.resize(nb_kept);
-  invalidate_lookup();
+  // The keys stay; their values are renumbered where they stand, with no rehash.
+  facet_of_.compact(old_to_new);
   attributes_.compact(old_to_new);
 }
 

@@ -35,12 +35,18 @@ void SolidMeshBuilder<3>::reserve(index_t nb_vertices, index_t nb_polyhedra) {
   solid_.polyhedra_.reserve(nb_polyhedra);
   solid_.vertex_attribute_manager().reserve(nb_vertices);
   solid_.polyhedron_attributes_.reserve(nb_polyhedra);
-  // The estimates of enable_facets and enable_edges for a closed mesh of that size.
+  // The stores grow as a closed mesh does: two facets, and one edge, per polyhedron to come,
+  // and one edge per vertex to come, on top of those stored (a mesh with a border already holds
+  // more than a closed mesh of its size).
+  const std::size_t new_polyhedra =
+      nb_polyhedra > solid_.nb_polyhedra() ? nb_polyhedra - solid_.nb_polyhedra() : 0;
+  const std::size_t new_vertices =
+      nb_vertices > solid_.nb_vertices() ? nb_vertices - solid_.nb_vertices() : 0;
   if (solid_.facets_enabled_) {
-    solid_.facets_.reserve(2 * static_cast<std::size_t>(nb_polyhedra));
+    solid_.facets_.reserve(solid_.facets_.nb_facets() + 2 * new_polyhedra);
   }
   if (solid_.edges_enabled_) {
-    solid_.edges_.reserve(static_cast<std::size_t>(nb_polyhedra) + nb_vertices);
+    solid_.edges_.reserve(solid_.edges_.nb_edges() + new_polyhedra + new_vertices);
   }
 }
 

@@ -54,9 +54,9 @@ class KESMAR_MESH_EXPORT SolidFacets<3> {
   // Room for this many elements in all (arrays, lookup and attributes).
   void reserve(std::size_t nb_elements);
   void rebuild_lookup() const;
-  // Compactions and renumberings leave the lookup stale; the next lookup rebuilds it, once (a
-  // clean compacts and then renumbers). Const: that lookup may be a const query, so the rebuild
-  // is serialised and concurrent queries stay safe.
+  // A renumbering of the vertices changes every key and leaves the lookup stale; the next
+  // lookup rebuilds it, once. A compaction renumbers its values in place instead. Const: that
+  // lookup may be a const query, so the rebuild is serialised and concurrent queries stay safe.
   void ensure_lookup() const {
     if (lookup_stale_.load(std::memory_order_acquire)) {
       rebuild_stale_lookup();

@@ -3,9 +3,10 @@
 //
 // Open addressing with linear probing over slots that hold the key and the value side by side:
 // a lookup usually reads a single cache line, where a general hash map reads a control array
-// and a slot array. The table never erases one key; it is cleared and refilled when the store
-// is compacted or renumbered, and `assign` refills it in the order of the slots, so that even a
-// table much larger than the caches is written front to back.
+// and a slot array. The table never erases one key on its own: a compaction of the store drops
+// and renumbers entries in one sweep of the slots (`compact`), a renumbering of the vertices
+// refills it (`assign`, in the order of the slots, so that even a table much larger than the
+// caches is written front to back).
 //
 // A mesh operation asks for the same few elements several times (every new tetrahedron of a split
 // brings the facets and edges its siblings brought already, and the operation then looks the new
@@ -95,7 +96,37 @@ class VertexTupleTable {
     }
   }
 
-  // Room for `nb_keys` keys without growing.
+  // Renumbers every value through old_to_new, dropping the keys whose value maps to NO_ID; the
+  // table keeps its size and every other key its slot. One sweep renumbers the values and marks
+  // the dropped keys, a second removes them by backward shifting within their clusters, so that
+  // a compaction of the store costs no rehash. REQUIRES: every value < old_to_new.size().
+  void compact(const std::vector<index_t>& old_to_new) {
+    memo_.fill(Slot{});
+    bool any_dropped = false;
+    for (Slot& slot : slots_) {
+      if (slot.value != NO_ID) {
+        const index_t value = old_to_new[slot.value];
+        slot.value = value == NO_ID ? DROPPED : value;
+        any_dropped |= value == NO_ID;
+      }
+    }
+    if (!any_dropped) {
+      return;
+    }
+    for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+      while (slots_[slot].value == DROPPED) {
+        erase_at(slot);
+      }
+    }
+    // A cluster that wraps around the end may have shifted a dropped key back into its start.
+    for (std::size_t slot = 0; slot < slots_.size() && slots_[slot].value != NO_ID; ++slot) {
+      while (slots_[slot].value == DROPPED) {
+        erase_at(slot);
+      }
+    }
+  }
+
+  // Room for `nb_keys` keys in all without growing.
   void reserve(std::size_t nb_keys) {
     if (capacity_for(nb_keys) > slots_.size()) {
       rehash(capacity_for(nb_keys));
@@ -152,6 +183,28 @@ class VertexTupleTable {
     // NO_ID: the slot is empty.
     index_t value{NO_ID};
   };
+
+  // The value of a key that a compaction is removing (no stored element has this index).
+  static constexpr index_t DROPPED = NO_ID - 1;
+
+  // Empties `slot` and shifts back the keys after it in its cluster that may move (those whose
+  // home slot is not between the emptied slot and theirs), as linear probing requires.
+  void erase_at(std::size_t slot) {
+    --size_;
+    std::size_t hole = slot;
+    for (std::size_t next = (hole + 1) & mask_; slots_[next].value != NO_ID;
+         next = (next + 1) & mask_) {
+      const std::size_t home_slot = home(hash_of(slots_[next].key));
+      // Whether home_slot lies cyclically in (hole, next]: then the key must stay.
+      const bool stays = hole <= next ? (hole < home_slot && home_slot <= next)
+                                      : (hole < home_slot || home_slot <= next);
+      if (!stays) {
+        slots_[hole] = slots_[next];
+        hole = next;
+      }
+    }
+    slots_[hole] = Slot{};
+  }
 
   // At most three quarters full. Linear probing then reads a few consecutive slots, most often
   // within one cache line; a sparser table would spend more cache misses than it saves probes.
