@@ -117,12 +117,7 @@ std::vector<index_t> SolidEdgesBuilder<3>::delete_isolated_edges() {
   const auto& polyhedra = solid_.polyhedra_;
   const std::vector<bool> isolated = internal::isolated_stored_tuples<2>(
       edges.nb_edges(), internal::vertex_bound(polyhedra, solid_.nb_vertices()),
-      [&edges](std::size_t edge) { return edges.edge_vertices_[edge]; }, 6 * polyhedra.size(),
-      [&polyhedra](std::size_t i) {
-        const std::array<local_index_t, 2>& edge = TETRAHEDRON_EDGE_VERTICES[i % 6];
-        const std::array<index_t, 4>& vertices = polyhedra[i / 6].vertices;
-        return increasing({vertices[edge[0]], vertices[edge[1]]});
-      });
+      [&edges](std::size_t edge) { return edges.edge_vertices_[edge]; }, polyhedra);
   std::vector<index_t> old_to_new = detail::old_to_new_after_deletion(isolated, edges.nb_edges());
   edges.compact(old_to_new);
   edges.may_hold_isolated_ = false;

@@ -139,10 +139,7 @@ std::vector<index_t> SolidFacetsBuilder<3>::delete_isolated_facets() {
         return std::array<index_t, 3>{vertices[0], std::min(vertices[1], vertices[2]),
                                       std::max(vertices[1], vertices[2])};
       },
-      4 * polyhedra.size(),
-      [&polyhedra](std::size_t i) {
-        return internal::sorted_facet(polyhedra[i / 4].vertices, static_cast<local_index_t>(i % 4));
-      });
+      polyhedra);
   std::vector<index_t> old_to_new = detail::old_to_new_after_deletion(isolated, facets.nb_facets());
   facets.compact(old_to_new);
   facets.may_hold_isolated_ = false;

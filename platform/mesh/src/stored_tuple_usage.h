@@ -67,20 +67,77 @@ std::vector<index_t> bucket_by_smallest_vertex(std::size_t nb, index_t nb_vertic
   return begin;
 }
 
-// isolated[t] is true for every stored tuple t that none of the `nb_queries` polyhedron tuples
-// names. `stored_key(t)` and `query_key(i)` return sorted tuples (smallest vertex first), every
-// vertex below `nb_vertices`.
-template <std::size_t N, typename StoredKey, typename QueryKey>
+// The corners of a polyhedron in increasing order (a sorting network of five exchanges).
+inline std::array<index_t, 4> sorted_corners(std::array<index_t, 4> v) {
+  const auto order = [&v](int a, int b) {
+    if (v[b] < v[a]) std::swap(v[a], v[b]);
+  };
+  order(0, 1);
+  order(2, 3);
+  order(0, 2);
+  order(1, 3);
+  order(1, 2);
+  return v;
+}
+
+// Calls emit(tuple) for every facet (N = 3) or edge (N = 2) of a polyhedron with these sorted
+// corners, each tuple sorted: the tuples of its local facets or edges, in another order. Sorting
+// the four corners once replaces a sort per facet or edge.
+template <std::size_t N, typename Emit>
+void for_each_sorted_tuple(const std::array<index_t, 4>& s, Emit&& emit) {
+  static_assert(N == 2 || N == 3, "facets or edges");
+  if constexpr (N == 3) {
+    emit(std::array<index_t, 3>{s[1], s[2], s[3]});
+    emit(std::array<index_t, 3>{s[0], s[2], s[3]});
+    emit(std::array<index_t, 3>{s[0], s[1], s[3]});
+    emit(std::array<index_t, 3>{s[0], s[1], s[2]});
+  } else {
+    emit(std::array<index_t, 2>{s[0], s[1]});
+    emit(std::array<index_t, 2>{s[0], s[2]});
+    emit(std::array<index_t, 2>{s[0], s[3]});
+    emit(std::array<index_t, 2>{s[1], s[2]});
+    emit(std::array<index_t, 2>{s[1], s[3]});
+    emit(std::array<index_t, 2>{s[2], s[3]});
+  }
+}
+
+// The facet (N = 3) or edge (N = 2) tuples of every polyhedron bucketed by smallest vertex, as
+// bucket_by_smallest_vertex does for a list of tuples.
+template <std::size_t N, typename Records>
+std::vector<index_t> bucket_polyhedron_tuples(const Records& polyhedra, index_t nb_vertices,
+                                              std::vector<std::uint64_t>& rests) {
+  std::vector<index_t> begin(static_cast<std::size_t>(nb_vertices) + 1, 0);
+  for (const auto& polyhedron : polyhedra) {
+    for_each_sorted_tuple<N>(sorted_corners(polyhedron.vertices),
+                             [&begin](const std::array<index_t, N>& key) { ++begin[key[0] + 1]; });
+  }
+  for (std::size_t v = 1; v < begin.size(); ++v) {
+    begin[v] += begin[v - 1];
+  }
+  rests.resize(begin.back());
+  std::vector<index_t> cursor(begin.begin(), begin.end() - 1);
+  for (const auto& polyhedron : polyhedra) {
+    for_each_sorted_tuple<N>(sorted_corners(polyhedron.vertices),
+                             [&cursor, &rests](const std::array<index_t, N>& key) {
+                               rests[cursor[key[0]]++] = packed_rest(key);
+                             });
+  }
+  return begin;
+}
+
+// isolated[t] is true for every stored tuple t that no facet (N = 3) or edge (N = 2) of the
+// polyhedra names. `stored_key(t)` returns a sorted tuple (smallest vertex first); every vertex
+// is below `nb_vertices`.
+template <std::size_t N, typename StoredKey, typename Records>
 std::vector<bool> isolated_stored_tuples(std::size_t nb_stored, index_t nb_vertices,
-                                         StoredKey&& stored_key, std::size_t nb_queries,
-                                         QueryKey&& query_key) {
+                                         StoredKey&& stored_key, const Records& polyhedra) {
   std::vector<std::uint64_t> stored_rests;
   std::vector<index_t> stored_ids;
   const std::vector<index_t> stored_begin = bucket_by_smallest_vertex<N>(
       nb_stored, nb_vertices, stored_key, stored_rests, &stored_ids);
   std::vector<std::uint64_t> query_rests;
   const std::vector<index_t> query_begin =
-      bucket_by_smallest_vertex<N>(nb_queries, nb_vertices, query_key, query_rests, nullptr);
+      bucket_polyhedron_tuples<N>(polyhedra, nb_vertices, query_rests);
   std::vector<bool> isolated(nb_stored, true);
   for (index_t v = 0; v < nb_vertices; ++v) {
     const index_t queries_end = query_begin[v + 1];
