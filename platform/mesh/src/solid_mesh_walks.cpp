@@ -139,11 +139,10 @@ bool SolidMesh<3>::walk_around_vertex(const PolyhedronVertex& first, PolyhedraAr
     const PolyhedronVertex current = reached[next];
     const PolyhedronRecord& record = polyhedra_[current.polyhedron_id];
     // Every facet but the one opposite the vertex holds it; that one too when the polyhedron
-    // holds the vertex twice (the seed may name either of the two locals).
-    bool opposite_holds = false;
-    for (local_index_t v = 0; v < 4; ++v) {
-      opposite_holds |= v != current.vertex_id && record.vertices[v] == vertex;
-    }
+    // holds the vertex twice (the seed may name either of the two locals). One vector compare
+    // per polyhedron answers both this and whether a neighbour holds the vertex.
+    const bool opposite_holds =
+        (internal::local_mask(record.vertices, vertex) & ~(1u << current.vertex_id)) != 0;
     for (local_index_t f = 0; f < 4; ++f) {
       const index_t adjacent = record.adjacents[f];
       // NO_ID, the border, is past every index. A neighbour lacking the vertex is marked visited
@@ -152,11 +151,12 @@ bool SolidMesh<3>::walk_around_vertex(const PolyhedronVertex& first, PolyhedraAr
           !visited.insert(adjacent)) {
         continue;
       }
-      const std::optional<local_index_t> local = vertex_in_polyhedron(adjacent, vertex);
-      if (!local) {
+      const unsigned held = internal::local_mask(polyhedra_[adjacent].vertices, vertex);
+      if (held == 0) {
         continue;
       }
-      reached.emplace_back(adjacent, *local);
+      // The first local holding the vertex, as vertex_in_polyhedron gives.
+      reached.emplace_back(adjacent, internal::FIRST_LOCAL[held]);
       if (visit(reached.back())) {
         return true;
       }
@@ -217,44 +217,16 @@ std::optional<index_t> SolidMesh<3>::polyhedron_around_edge(
     return found;
   }
   // Every polyhedron the walk reaches holds the first vertex: it holds the edge when it holds
-  // the second one anywhere. The walk of walk_around_vertex, in the same order, written out
-  // because it is the one lookup of the checked 2-3 flip that usually sees the whole star: each
-  // neighbour is tested for both vertices with one vector compare each, and the second vertex
-  // is looked for before the neighbour is queued.
-  const index_t vertex = vertices[0];
+  // the second one anywhere.
   const index_t other = vertices[1];
-  if (internal::local_mask(polyhedra_[start->polyhedron_id].vertices, other) != 0) {
-    return start->polyhedron_id;
-  }
-  internal::VisitedSet visited;
-  visited.insert(start->polyhedron_id);
-  PolyhedraAroundVertex& queue = reached;
-  queue.push_back(*start);
-  const index_t nb = nb_polyhedra();
-  for (std::size_t next = 0; next < queue.size(); ++next) {
-    const PolyhedronVertex current = queue[next];
-    const PolyhedronRecord& record = polyhedra_[current.polyhedron_id];
-    // The facet opposite the vertex holds it too when the polyhedron holds it twice.
-    const bool opposite_holds =
-        (internal::local_mask(record.vertices, vertex) & ~(1u << current.vertex_id)) != 0;
-    for (local_index_t f = 0; f < 4; ++f) {
-      const index_t adjacent = record.adjacents[f];
-      if (adjacent >= nb || (f == current.vertex_id && !opposite_holds) ||
-          !visited.insert(adjacent)) {
-        continue;
-      }
-      const std::array<index_t, 4>& held = polyhedra_[adjacent].vertices;
-      const unsigned vertex_mask = internal::local_mask(held, vertex);
-      if (vertex_mask == 0) {
-        continue;
-      }
-      if (internal::local_mask(held, other) != 0) {
-        return adjacent;
-      }
-      queue.emplace_back(adjacent, internal::FIRST_LOCAL[vertex_mask]);
+  walk_around_vertex(*start, reached, [&](const PolyhedronVertex& polyhedron_vertex) {
+    if (internal::local_mask(polyhedra_[polyhedron_vertex.polyhedron_id].vertices, other) != 0) {
+      found = polyhedron_vertex.polyhedron_id;
+      return true;
     }
-  }
-  return std::nullopt;
+    return false;
+  });
+  return found;
 }
 
 bool SolidMesh<3>::is_vertex_on_border(index_t vertex) const {
