@@ -118,33 +118,18 @@ std::array<std::optional<PolyhedronFacet>, 4> SolidMesh<3>::polyhedron_adjacent_
     }
   }
   // The same matching as polyhedron_adjacent_facet, written out so that the record is read once.
-  // Facet f holds every vertex but the one at f: the masks of the four vertices against a
-  // neighbour decide its facet from three of them.
   std::array<std::optional<PolyhedronFacet>, 4> adjacent_facets;
-  const std::array<index_t, 4>& vertices = record.vertices;
   for (local_index_t f = 0; f < 4; ++f) {
     const index_t adjacent = record.adjacents[f];
     if (adjacent >= nb_polyhedra()) {
       continue;
     }
-    const std::array<index_t, 4>& adjacent_vertices = polyhedra_[adjacent].vertices;
     const std::array<local_index_t, 3>& locals = TETRAHEDRON_FACET_VERTICES[f];
-    const index_t a = vertices[locals[0]];
-    const index_t b = vertices[locals[1]];
-    const index_t c = vertices[locals[2]];
-    local_index_t adjacent_facet =
-        internal::facet_from_masks(internal::local_mask(adjacent_vertices, a),
-                                   internal::local_mask(adjacent_vertices, b),
-                                   internal::local_mask(adjacent_vertices, c));
-    if (adjacent_facet == NO_LID) {
-      const std::optional<local_index_t> searched =
-          internal::matching_facet_by_search(adjacent_vertices, a, b, c);
-      if (!searched) {
-        continue;
-      }
-      adjacent_facet = *searched;
+    if (const std::optional<local_index_t> adjacent_facet = internal::matching_facet(
+            polyhedra_[adjacent].vertices, record.vertices[locals[0]], record.vertices[locals[1]],
+            record.vertices[locals[2]])) {
+      adjacent_facets[f].emplace(adjacent, *adjacent_facet);
     }
-    adjacent_facets[f].emplace(adjacent, adjacent_facet);
   }
   return adjacent_facets;
 }
