@@ -198,8 +198,8 @@ TEST(VertexDeletionTest, DeletingAVertexInUseIsRefused) {
   test::expect_consistent(solid);
 }
 
-// Deleting nothing takes a shortcut: it must still clear what the general path clears (a record
-// or an association naming no polyhedron) and leave the stores' isolated elements to be found.
+// Deleting nothing must still clear a record or an association naming no polyhedron, and leave
+// the stores' isolated elements to be found.
 TEST(PolyhedronDeletionTest, DeletingNothingClearsDanglingRecordsAndKeepsStoresChecked) {
   TetrahedralSolid<3> solid;
   test::build_two_tetrahedra(solid);

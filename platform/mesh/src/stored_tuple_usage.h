@@ -38,12 +38,12 @@ inline std::uint64_t packed_rest(const std::array<index_t, 3>& sorted) {
   return (static_cast<std::uint64_t>(sorted[1]) << 32) | sorted[2];
 }
 
-// Bucket boundaries of `nb` tuples by smallest vertex, and the packed rest of each tuple in bucket
-// order (with `ids` set to the tuple index when non-null).
+// Bucket boundaries of `nb` tuples by smallest vertex, the packed rest of each tuple in bucket
+// order, and its index in `ids`.
 template <std::size_t N, typename KeyOf>
 std::vector<index_t> bucket_by_smallest_vertex(std::size_t nb, index_t nb_vertices,
                                                KeyOf&& key_of, std::vector<std::uint64_t>& rests,
-                                               std::vector<index_t>* ids) {
+                                               std::vector<index_t>& ids) {
   std::vector<index_t> begin(static_cast<std::size_t>(nb_vertices) + 1, 0);
   for (std::size_t i = 0; i < nb; ++i) {
     ++begin[key_of(i)[0] + 1];
@@ -52,17 +52,13 @@ std::vector<index_t> bucket_by_smallest_vertex(std::size_t nb, index_t nb_vertic
     begin[v] += begin[v - 1];
   }
   rests.resize(nb);
-  if (ids != nullptr) {
-    ids->resize(nb);
-  }
+  ids.resize(nb);
   std::vector<index_t> cursor(begin.begin(), begin.end() - 1);
   for (std::size_t i = 0; i < nb; ++i) {
     const std::array<index_t, N> key = key_of(i);
     const index_t position = cursor[key[0]]++;
     rests[position] = packed_rest(key);
-    if (ids != nullptr) {
-      (*ids)[position] = static_cast<index_t>(i);
-    }
+    ids[position] = static_cast<index_t>(i);
   }
   return begin;
 }
@@ -102,7 +98,7 @@ void for_each_sorted_tuple(const std::array<index_t, 4>& s, Emit&& emit) {
 }
 
 // The facet (N = 3) or edge (N = 2) tuples of every polyhedron bucketed by smallest vertex, as
-// bucket_by_smallest_vertex does for a list of tuples.
+// bucket_by_smallest_vertex does for a list of tuples (without their indices).
 template <std::size_t N, typename Records>
 std::vector<index_t> bucket_polyhedron_tuples(const Records& polyhedra, index_t nb_vertices,
                                               std::vector<std::uint64_t>& rests) {
@@ -134,7 +130,7 @@ std::vector<bool> isolated_stored_tuples(std::size_t nb_stored, index_t nb_verti
   std::vector<std::uint64_t> stored_rests;
   std::vector<index_t> stored_ids;
   const std::vector<index_t> stored_begin = bucket_by_smallest_vertex<N>(
-      nb_stored, nb_vertices, stored_key, stored_rests, &stored_ids);
+      nb_stored, nb_vertices, stored_key, stored_rests, stored_ids);
   std::vector<std::uint64_t> query_rests;
   const std::vector<index_t> query_begin =
       bucket_polyhedron_tuples<N>(polyhedra, nb_vertices, query_rests);
